@@ -1,0 +1,73 @@
+// zrkcombine.exe's entry point: reads its own payload, shows the combine wizard and
+// runs its message loop; ends quietly with 0 when there is no usable payload.
+#include "archive/combine_job_win32.h"
+#include "error/error_reporter.h"
+#include "error/tql_exception.h"
+#include "platform/windows_api.h"
+#include "startup/payload_loader.h"
+#include "stream/paths.h"
+#include "text/utf.h"
+#include "window/controls.h"
+#include "window/progress_animation.h"
+#include "wizard/wizard_commands.h"
+#include "wizard/wizard_pages.h"
+
+using namespace zrk;
+
+namespace {
+
+int32_t runWizard(HINSTANCE instance, CombineWizard& wizard) {
+    Window& window = *wizard.window;
+    window.addHandler(WM_CLOSE, wizardCloseHandler);
+    window.addHandler(WM_COMMAND, wizardCommandHandler);
+    configureWizardWindow(window, wizard.settings, LoadIconA(instance, MAKEINTRESOURCEA(101)));
+    if (!window.createNamed(instance, kWizardName, SW_HIDE)) return 0;
+    window.enforceMinClientSize();
+    window.fitToWorkArea();
+    window.setDialogWindow(window.handle());
+    ShowWindow(window.handle(), SW_SHOWNORMAL);
+
+    animationThread().begin(animationThreadStep);
+    animationThread().setArgument(reinterpret_cast<uintptr_t>(window.handle()));
+    animationThread().start();
+    combineThread().begin(combineThreadStep);
+
+    wizard.font = createWizardFont(wizard.settings.fontPointSize);
+    PostMessageA(window.handle(), WM_COMMAND, CMD_SHOW_INTRO, 0);
+    window.runMessageLoop();
+    const int32_t exitCode = window.exitCode();
+    DeleteObject(wizard.font);
+    wizard.font = nullptr;
+    return exitCode;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    const wchar_t* line = GetCommandLineW();
+    const std::u16string wide = line ? std::u16string(reinterpret_cast<const char16_t*>(line)) : std::u16string();
+    // The program takes no arguments; whatever follows its name is ignored.
+    (void)splitCommandLine(wideToUtf8(wide));
+
+    const std::string program = modulePath();
+    setBaseFolder(folderOfPath(program));
+    CombineWizard& wizard = combineWizard();
+    wizard.defaultFolder = folderOfPath(modulePath());
+
+    if (!loadPayload()) return 0;
+    wizard.outputFolder = wizard.defaultFolder;
+
+    int32_t exitCode = 0;
+    try {
+        exitCode = runWizard(instance, wizard);
+    } catch (const TqlException& error) {
+        setLibraryErrorMode(ErrorModeMessageBox);
+        reportLibraryError(error.kind(), error.code(), error.message());
+    } catch (...) {
+        setLibraryErrorMode(ErrorModeMessageBox);
+        reportLibraryError(0, TQLERR_UNKNOWN_EXCEPTION, "");
+    }
+    combineThread().pause();
+    animationThread().pause();
+    return exitCode;
+}
