@@ -1,0 +1,123 @@
+// Every file-system call of a combine and of a split, failed one at a time: each run
+// ends in success with the right bytes, or in failure with the old target intact
+// and nothing of its own left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "archive/archive_status.h"
+#include "archive/archive_writer.h"
+#include "archive/split_archive.h"
+#include "archive_test_support.h"
+#include "faulty_file_system.h"
+
+namespace zrk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<unsigned char> kOldTarget = {'o', 'l', 'd', '\n'};
+
+std::set<std::string> namesIn(const ScratchFolder& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.host("")))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+ArchiveWriterOptions smallArchive(const ScratchFolder& source, const ScratchFolder& out,
+                                  const std::vector<unsigned char>& bytes, const std::string& password) {
+    ArchiveWriterOptions options = writerOptions(source, out, "data.bin", bytes);
+    options.volumeCount = 3;
+    options.password = password;
+    options.bufferSize = 97;  // a few blocks a volume, so reads and writes are walked too
+    return options;
+}
+
+TEST(FileSystemFaults, EveryCallOfACombineFailsCleanly) {
+    const std::vector<unsigned char> original = patternBytes(600, 3);
+    for (const std::string password : {"", "secret"}) {
+        ScratchFolder source, archive;
+        ArchiveWriter writer(smallArchive(source, archive, original, password));
+        ASSERT_EQ(writer.write(), 1) << writer.error();
+        archive.write("data.bin", kOldTarget);
+        const std::set<std::string> before = namesIn(archive);
+
+        auto combine = [&](FaultyFileSystem& files, StatusLog& log) {
+            SplitArchive a(files);
+            a.setBufferSize(97);
+            a.initialize();
+            log.attach(a);
+            const Key key = password.empty() ? Key() : Key::password(password);
+            if (a.open(archive.path("archive.exe"), key) != SplitArchive::OpenResult::Opened) return 0;
+            a.setTargetPath(archive.path("data.bin"));
+            return a.combine();
+        };
+        FaultyFileSystem counting(0);
+        StatusLog clean;
+        ASSERT_EQ(combine(counting, clean), 1);
+        ASSERT_EQ(archive.read("data.bin"), original);
+        const uint64_t calls = counting.calls();
+
+        const std::set<uint32_t> raised = {ARCERR_OPEN, ARCERR_READ, ARCERR_WRITE, ARCERR_CREATE, ARCERR_NOT_FOUND,
+                                           ARCERR_CRC};
+        uint64_t failures = 0;
+        for (uint64_t n = 1; n <= calls; ++n) {
+            archive.write("data.bin", kOldTarget);
+            FaultyFileSystem files(n);
+            StatusLog log;
+            const int result = combine(files, log);
+            ASSERT_GE(files.calls(), n) << "call " << n << " was never made";
+            EXPECT_EQ(namesIn(archive), before) << "call " << n;
+            for (const auto& report : log.reports) EXPECT_TRUE(raised.count(report.first)) << "call " << n;
+            if (result == 1) {
+                EXPECT_EQ(archive.read("data.bin"), original) << "call " << n;
+            } else {
+                ++failures;
+                EXPECT_EQ(archive.read("data.bin"), kOldTarget) << "call " << n;
+            }
+        }
+        // Some faults are outlived: a volume whose second header read fails is found again
+        // by the search from the first candidate; the time and attributes are not checked.
+        EXPECT_GT(failures, calls / 2) << calls << " calls";
+    }
+}
+
+TEST(FileSystemFaults, EveryCallOfASplitFailsCleanly) {
+    const std::vector<unsigned char> original = patternBytes(500, 4);
+    ScratchFolder source, out;
+    auto split = [&](FaultyFileSystem& files) {
+        ArchiveWriter writer(smallArchive(source, out, original, "pw"), files);
+        const int result = writer.write();
+        EXPECT_EQ(result == 0, !writer.error().empty());
+        return result;
+    };
+    FaultyFileSystem counting(0);
+    ASSERT_EQ(split(counting), 1);
+    const std::set<std::string> complete = namesIn(out);
+    const uint64_t calls = counting.calls();
+    for (const auto& name : complete) fs::remove(out.host(name));
+
+    for (uint64_t n = 1; n <= calls; ++n) {
+        FaultyFileSystem files(n);
+        const int result = split(files);
+        ASSERT_GE(files.calls(), n) << "call " << n << " was never made";
+        if (result == 0) {
+            EXPECT_TRUE(namesIn(out).empty()) << "call " << n;
+            continue;
+        }
+        // A split that reports success made an archive that combines.
+        EXPECT_EQ(namesIn(out), complete) << "call " << n;
+        SplitArchive a;
+        ASSERT_EQ(a.open(out.path("archive.exe"), Key::password("pw")), SplitArchive::OpenResult::Opened);
+        a.setTargetPath(out.path("data.bin"));
+        EXPECT_EQ(a.readArchiveInfo(out.path("archive.exe")), "data.bin");
+        EXPECT_EQ(a.combine(), 1) << "call " << n;
+        EXPECT_EQ(out.read("data.bin"), original) << "call " << n;
+        for (const auto& name : namesIn(out)) fs::remove(out.host(name));
+    }
+}
+
+} // namespace
+} // namespace zrk::testing
