@@ -5,6 +5,7 @@
 
 #include "stream/file_backend.h"
 #include "stream/paths.h"
+#include "stream/system_error.h"
 
 namespace zrk {
 
@@ -21,12 +22,18 @@ constexpr uint32_t kMaxTransfer = 0x7FFFFFFF;
 constexpr uint32_t kWritePiece = 1u << 16;
 } // namespace
 
+template <typename T> T FileStream::failed(T result) {
+    lastError_ = lastSystemError();
+    return result;
+}
+
 FileStream::~FileStream() { release(); }
 
 int32_t FileStream::read(void* buffer, uint32_t count) {
     if (count > kMaxTransfer) count = kMaxTransfer;
     uint32_t done = 0;
-    if (handle_ == kInvalidHandle || !file_backend::readFile(handle_, buffer, count, done)) return 0;
+    if (handle_ == kInvalidHandle) return 0;
+    if (!file_backend::readFile(handle_, buffer, count, done)) return failed(0);
     if (done == 0) endFlag_ = 1;
     return int32_t(done);
 }
@@ -39,15 +46,17 @@ int32_t FileStream::write(const void* buffer, uint32_t count) {
     while (total < count) {
         const uint32_t piece = count - total < kWritePiece ? count - total : kWritePiece;
         uint32_t done = 0;
-        if (!file_backend::writeFile(handle_, bytes + total, piece, done)) break;
+        if (!file_backend::writeFile(handle_, bytes + total, piece, done)) return failed(int32_t(total));
+        // A short write is followed by another, which then says why (a full disk).
+        if (done == 0) break;
         total += done;
-        if (done != piece) break;
     }
     return int32_t(total);
 }
 
 int FileStream::seek(uint64_t position) {
-    return handle_ != kInvalidHandle && file_backend::seekFile(handle_, position) ? 1 : 0;
+    if (handle_ == kInvalidHandle) return 0;
+    return file_backend::seekFile(handle_, position) ? 1 : failed(0);
 }
 
 uint64_t FileStream::tell() {
@@ -74,14 +83,25 @@ int FileStream::open(const std::string& path, uint32_t mode) {
     // Opening over a handle still held would lose it for the rest of the process.
     close();
     handle_ = file_backend::openFile(absolute, mode);
-    if (handle_ == kInvalidHandle) return 0;
+    if (handle_ == kInvalidHandle) return failed(0);
     if (!file_backend::fileSize(handle_, size_)) size_ = 0;
     if (size_ != 0) endFlag_ = 0;
     return 1;
 }
 
+int FileStream::createNew(const std::string& path) {
+    path_ = path;
+    mode_ = CreateWrite;
+    close();
+    handle_ = file_backend::createNewFile(makeAbsolute(path));
+    if (handle_ == kInvalidHandle) return failed(0);
+    size_ = 0;
+    return 1;
+}
+
 int FileStream::close() {
     const bool closed = handle_ == kInvalidHandle || file_backend::closeFile(handle_);
+    if (!closed) lastError_ = lastSystemError();
     handle_ = kInvalidHandle;
     return closed ? 1 : 0;
 }

@@ -40,6 +40,9 @@ public:
     // Resolves `path` against the base folder; the file is shared for reading only.
     // Stores path and mode even when it fails. A handle still open is closed first.
     virtual int open(const std::string& path, uint32_t mode);
+    // Creates a new file for writing (mode CreateWrite), only where nothing is at that
+    // name yet: an existing file, link, folder or device makes it fail.
+    virtual int createNew(const std::string& path);
     // 1 when the file closed cleanly (or none was open); 0 when the system reported an
     // error, such as data it could not write out. The handle is gone either way.
     virtual int close();
@@ -55,12 +58,19 @@ public:
     // since 1601-01-01 UTC). 1 on success, 0 on failure.
     virtual int setLastWriteTime(uint64_t fileTime);
 
+    // The system's code for the last call of this stream that failed (0: none yet).
+    uint32_t lastError() const { return lastError_; }
+
 private:
     std::string path_;
     Handle handle_ = kInvalidHandle;
     uint64_t size_ = 0;
     unsigned char* loaded_ = nullptr;
     uint32_t mode_ = ReadExisting;
+    uint32_t lastError_ = 0;
+
+    // Keeps the system's reason and returns `result`.
+    template <typename T> T failed(T result);
 };
 
 } // namespace zrk

@@ -38,6 +38,22 @@ Handle openFile(const std::string& absolutePath, uint32_t mode) {
     return reinterpret_cast<Handle>(handle);
 }
 
+Handle createNewFile(const std::string& absolutePath) {
+    // CREATE_NEW fails on any entry of that name; a reparse point is never followed.
+    constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE handle;
+    if (!hasWideCalls()) {
+        handle = CreateFileA(utf8ToAnsi(absolutePath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             kFlags, nullptr);
+    } else if (!wideCalls().CreateFileW) {
+        return FileStream::kInvalidHandle;
+    } else {
+        handle = wideCalls().CreateFileW(wideChars(utf8ToWide(absolutePath)), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                         CREATE_NEW, kFlags, nullptr);
+    }
+    return reinterpret_cast<Handle>(handle);
+}
+
 bool closeFile(Handle handle) { return CloseHandle(systemHandle(handle)) != 0; }
 
 bool readFile(Handle handle, void* buffer, uint32_t count, uint32_t& done) {

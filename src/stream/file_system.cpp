@@ -2,6 +2,7 @@
 #include "stream/file_system.h"
 
 #include "stream/paths.h"
+#include "stream/system_error.h"
 
 namespace zrk {
 
@@ -9,16 +10,30 @@ FileSystem::~FileSystem() = default;
 
 std::unique_ptr<FileStream> FileSystem::open(const std::string& path, uint32_t mode) {
     auto file = std::make_unique<FileStream>();
-    if (!file->open(path, mode)) return nullptr;
+    if (!file->open(path, mode)) return failed(nullptr, file->lastError());
     return file;
 }
+
+std::unique_ptr<FileStream> FileSystem::createNew(const std::string& path) {
+    auto file = std::make_unique<FileStream>();
+    if (!file->createNew(path)) return failed(nullptr, file->lastError());
+    return file;
+}
+
+EntryKind FileSystem::entryKind(const std::string& path) { return zrk::entryKind(path); }
+
+std::optional<FileIdentity> FileSystem::identity(const std::string& path) { return zrk::fileIdentity(path); }
+
+std::optional<DriveRoom> FileSystem::room(const std::string& folder) { return driveRoom(folder); }
 
 uint32_t FileSystem::listFiles(const std::string& folder, const std::string& pattern,
                                std::vector<FileEntry>& entries) {
     return zrk::listFiles(folder, pattern, entries);
 }
 
-int FileSystem::replaceFile(const std::string& from, const std::string& to) { return zrk::replaceFile(from, to); }
+int FileSystem::replaceFile(const std::string& from, const std::string& to) {
+    return zrk::replaceFile(from, to) ? 1 : failed(0, lastSystemError());
+}
 
 uint32_t FileSystem::getAttributes(const std::string& path) { return zrk::getAttributes(path); }
 
@@ -26,7 +41,9 @@ int FileSystem::setAttributes(const std::string& path, uint32_t attributes) {
     return zrk::setAttributes(path, attributes);
 }
 
-int FileSystem::removeFile(const std::string& path) { return zrk::removeFile(path); }
+int FileSystem::removeFile(const std::string& path) {
+    return zrk::removeFile(path) ? 1 : failed(0, lastSystemError());
+}
 
 std::string FileSystem::zoneMark(const std::string& path) { return zrk::zoneMark(path); }
 

@@ -3,12 +3,15 @@
 // chosen by CMake) or, in the tests, one that fails a chosen call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "stream/file_stream.h"
+#include "stream/paths.h"
 #include "text/file_entry.h"
 
 namespace zrk {
@@ -22,6 +25,15 @@ public:
 
     // An open file (`mode` as FileStream::open), or null when it cannot be opened.
     virtual std::unique_ptr<FileStream> open(const std::string& path, uint32_t mode);
+    // A new file for writing where nothing is at that name yet (FileStream::createNew).
+    virtual std::unique_ptr<FileStream> createNew(const std::string& path);
+    // As entryKind(), fileIdentity() and driveRoom() in paths.h.
+    virtual EntryKind entryKind(const std::string& path);
+    virtual std::optional<FileIdentity> identity(const std::string& path);
+    virtual std::optional<DriveRoom> room(const std::string& folder);
+    // The system's code for the last of open, createNew, replaceFile and removeFile
+    // that failed (0: none yet).
+    uint32_t lastError() const { return lastError_; }
     // The files of `folder` matching `pattern`, as listFiles() in paths.h.
     virtual uint32_t listFiles(const std::string& folder, const std::string& pattern,
                                std::vector<FileEntry>& entries);
@@ -35,6 +47,16 @@ public:
     // giving a file that mark (1 on success, 0 where it cannot be kept).
     virtual std::string zoneMark(const std::string& path);
     virtual int setZoneMark(const std::string& path, const std::string& mark);
+
+protected:
+    // Keeps the system's reason for a failure and returns `result`.
+    template <typename T> T failed(T result, uint32_t error) {
+        lastError_ = error;
+        return result;
+    }
+
+private:
+    std::atomic<uint32_t> lastError_{0};
 };
 
 // The system's file system; lives for the whole process.

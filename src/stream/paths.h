@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "stream/room_check.h"
 #include "text/file_entry.h"
 
 namespace zrk {
@@ -49,6 +51,20 @@ int removeFile(const std::string& path);
 std::string zoneMark(const std::string& path);
 // Gives `path` that mark. 1 on success; 0 where the file system cannot keep it.
 int setZoneMark(const std::string& path, const std::string& mark);
+// What is at `path` itself, a link not followed: a link, device, pipe or socket is Other.
+// Missing also when the path cannot be looked at.
+enum class EntryKind { Missing, File, Folder, Other };
+EntryKind entryKind(const std::string& path);
+// Which file a path names (links followed): the same for every name of one file, hard
+// links and other spellings included.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+// The room on the drive holding `folder`; none when the system cannot say.
+std::optional<DriveRoom> driveRoom(const std::string& folder);
 // Appends the files (not folders, not temporary files) matching `pattern` in `folder`,
 // in the file system's order; returns how many were appended.
 uint32_t listFiles(const std::string& folder, const std::string& pattern, std::vector<FileEntry>& entries);

@@ -25,6 +25,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "stream/path_backend.h"
@@ -114,6 +116,39 @@ int setAttributes(const std::string& path, uint32_t attributes) {
     mode_t mode = info.st_mode & 07777;
     mode = (attributes & kAttributeReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
     return chmod(host.c_str(), mode) == 0 ? 1 : 0;
+}
+
+EntryKind entryKind(const std::string& path) {
+    struct stat info;
+    if (lstat(posix_path::toHost(makeAbsolute(path)).c_str(), &info) != 0) return EntryKind::Missing;
+    if (S_ISREG(info.st_mode)) return EntryKind::File;
+    return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat info;
+    if (stat(posix_path::toHost(makeAbsolute(path)).c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{uint64_t(info.st_dev), uint64_t(info.st_ino)};
+}
+
+std::optional<DriveRoom> driveRoom(const std::string& folder) {
+    const std::string host = posix_path::toHost(makeAbsolute(folder));
+    struct statvfs space;
+    struct statfs kind;
+    if (statvfs(host.c_str(), &space) != 0 || statfs(host.c_str(), &kind) != 0) return std::nullopt;
+    // The file systems whose file size limit matters here; the others hold any file.
+    constexpr unsigned long kFatMagic = 0x4d44;  // msdos and vfat alike
+    constexpr unsigned long kExfatMagic = 0x2011BAB0;
+    DriveRoom room;
+    room.freeBytes = uint64_t(space.f_bavail) * uint64_t(space.f_frsize);
+    room.largestFile = UINT64_MAX;
+    if ((unsigned long)kind.f_type == kFatMagic) {
+        room.largestFile = 0xFFFFFFFFu;
+        room.fileSystem = "FAT";
+    } else if ((unsigned long)kind.f_type == kExfatMagic) {
+        room.fileSystem = "exFAT";
+    }
+    return room;
 }
 
 uint32_t listFiles(const std::string& folder, const std::string& pattern, std::vector<FileEntry>& entries) {

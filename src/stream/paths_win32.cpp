@@ -91,11 +91,8 @@ namespace {
 constexpr const char* kZoneStream = ":Zone.Identifier";
 constexpr uint64_t kMaxZoneMark = 64 * 1024;
 
-// Whether the volume holding `path` keeps named streams. Elsewhere "file:stream" is no
-// stream: FAT refuses the name, and a file system that allows colons in names (Wine
-// over a Unix folder) would make it a second file beside the first.
-bool keepsNamedStreams(const std::string& path) {
-    if (!hasWideCalls()) return false;
+// The root of the volume holding `path` (wide route only); empty when unknown.
+std::u16string volumeRoot(const std::string& path) {
     using VolumePathName = BOOL(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
     // Not in every system's kernel32 (it finds mounted folders too); the drive or share
     // root serves where it is missing.
@@ -107,11 +104,20 @@ bool keepsNamedStreams(const std::string& path) {
         root.resize(std::char_traits<char16_t>::length(root.c_str()));
     } else {
         const std::string drive = path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) + "\\" : std::string();
-        if (drive.empty()) return false;
         root = utf8ToWide(drive);
     }
+    return root;
+}
+
+// Whether the volume holding `path` keeps named streams. Elsewhere "file:stream" is no
+// stream: FAT refuses the name, and a file system that allows colons in names (Wine
+// over a Unix folder) would make it a second file beside the first.
+bool keepsNamedStreams(const std::string& path) {
+    if (!hasWideCalls()) return false;
+    const std::u16string root = volumeRoot(path);
     DWORD flags = 0;
-    return GetVolumeInformationW(wideChars(root), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+    return !root.empty() &&
+           GetVolumeInformationW(wideChars(root), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
            (flags & FILE_NAMED_STREAMS) != 0;
 }
 
@@ -144,6 +150,46 @@ int removeFile(const std::string& path) {
     }
     const std::string ansi = utf8ToAnsi(absolute);
     return !ansi.empty() && DeleteFileA(ansi.c_str()) ? 1 : 0;
+}
+
+EntryKind entryKind(const std::string& path) {
+    const uint32_t attributes = getAttributes(makeAbsolute(path));
+    if (attributes == kNoAttributes) return EntryKind::Missing;
+    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) return EntryKind::Other;
+    return (attributes & kAttributeFolder) ? EntryKind::Folder : EntryKind::File;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    if (!hasWideCalls() || !wideCalls().CreateFileW) return std::nullopt;
+    // No access asked for: only the file's information is read, whoever holds it open.
+    HANDLE handle = wideCalls().CreateFileW(wideChars(alwaysPrefixed(makeAbsolute(path))), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL ok = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!ok) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+std::optional<DriveRoom> driveRoom(const std::string& folder) {
+    if (!hasWideCalls()) return std::nullopt;
+    const std::string absolute = makeAbsolute(folder);
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(wideChars(utf8ToWide(absolute)), &available, nullptr, nullptr)) return std::nullopt;
+    DriveRoom room;
+    room.freeBytes = available.QuadPart;
+    room.largestFile = UINT64_MAX;
+    const std::u16string root = volumeRoot(absolute);
+    wchar_t name[MAX_PATH + 1] = {};
+    if (!root.empty() &&
+        GetVolumeInformationW(wideChars(root), nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1)) {
+        room.fileSystem = wideToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name)));
+        // FAT16 and FAT32 keep a file's size in 32 bits; exFAT and NTFS hold any file.
+        if (room.fileSystem == "FAT" || room.fileSystem == "FAT32") room.largestFile = 0xFFFFFFFFu;
+    }
+    return room;
 }
 
 uint32_t listFiles(const std::string& folder, const std::string& pattern, std::vector<FileEntry>& entries) {

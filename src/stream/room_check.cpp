@@ -1,0 +1,28 @@
+// The room check (see room_check.h).
+#include "stream/room_check.h"
+
+#include "stream/system_error.h"
+
+namespace zrk {
+namespace {
+
+std::string bytesText(uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+    return digits + (value == 1 ? " byte" : " bytes");
+}
+
+} // namespace
+
+std::optional<RoomShortage> checkRoom(const DriveRoom& room, uint64_t bytes) {
+    const std::string drive = room.fileSystem.empty() ? "this drive" : "this " + room.fileSystem + " drive";
+    if (bytes > room.largestFile)
+        return RoomShortage{fileTooLargeError(), "needs " + bytesText(bytes) + "; the largest file on " + drive +
+                                                     " is " + bytesText(room.largestFile)};
+    if (bytes > room.freeBytes)
+        return RoomShortage{diskFullError(),
+                            "needs " + bytesText(bytes) + "; " + drive + " has " + bytesText(room.freeBytes) + " free"};
+    return std::nullopt;
+}
+
+} // namespace zrk
