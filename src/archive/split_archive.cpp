@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "archive/part_file.h"
 #include "archive/stored_name.h"
 #include "archive/worker_threads.h"
 #include "chunk/chunk_stream.h"
@@ -21,6 +22,7 @@
 #include "error/tql_exception.h"
 #include "stream/memory_stream.h"
 #include "stream/paths.h"
+#include "stream/system_error.h"
 #include "text/text_format.h"
 
 namespace zrk {
@@ -54,6 +56,13 @@ int32_t SplitArchive::reportProgress(uint64_t done, uint64_t total) {
 }
 
 int32_t SplitArchive::reportStatus(uint32_t code, const std::string& detail) {
+    // A failed write of the combined file is reported, wherever it happened, without a
+    // file: it is the target's, with the system's reason.
+    if (code == ARCERR_WRITE && detail.empty() && output_) {
+        FileStream* output = output_;
+        output_ = nullptr;
+        return failSystem(ARCERR_WRITE, "write error", output->lastError());
+    }
     return statusCallback_ ? statusCallback_(code, detail, *this) : 0;
 }
 
@@ -494,8 +503,9 @@ int SplitArchive::failVolume(uint32_t code, const std::string& detail, uint32_t 
 }
 
 int SplitArchive::missingVolume(uint32_t index, uint32_t count) {
-    return failVolume(ARCERR_NOT_FOUND, formatText("%s %d/%d", targetPath_.c_str(), int(index + 1), int(count)), index,
-                      "");
+    // Where the volumes were looked for, not where the file was to go.
+    return failVolume(ARCERR_NOT_FOUND, formatText("%s %d/%d", parentFolder(ownPath_).c_str(), int(index + 1), int(count)),
+                      index, "");
 }
 
 int SplitArchive::readPiece(uint32_t index, const VolumeSet::Volume& volume, Stream& output) {
@@ -844,8 +854,51 @@ int SplitArchive::combinePieces(const ArchiveHeader& archive, const VolumeSet& s
     }
 }
 
+// The combined file can replace only a plain file: a link would be followed to
+// somewhere else, and a folder, device or pipe is not the user's old copy.
+bool SplitArchive::targetReplaceable() {
+    switch (files_.entryKind(targetPath_)) {
+    case EntryKind::Missing:
+    case EntryKind::File:
+        return true;
+    case EntryKind::Folder:
+        return failFile(ARCERR_CREATE, targetPath_, "is a folder", "");
+    case EntryKind::Other:
+        break;
+    }
+    return failFile(ARCERR_CREATE, targetPath_, "is a link, a device or a pipe, not a file; it is not replaced", "");
+}
+
+std::string SplitArchive::archiveFileAt(const std::string& target, const VolumeSet& set) {
+    const std::optional<FileIdentity> id = files_.identity(target);
+    if (!id) return {};
+    if (files_.identity(ownPath_) == id) return ownPath_;
+    for (const auto& [index, volume] : set.found)
+        if (files_.identity(volume.path) == id) return volume.path;
+    return {};
+}
+
+int SplitArchive::failFile(uint32_t code, const std::string& path, const std::string& what, const std::string& reason) {
+    fileFailure_ = FileFailure{path, what, reason};
+    reportStatus(code, path + ": " + (reason.empty() ? what : reason));
+    return 0;
+}
+
+int SplitArchive::failSystem(uint32_t code, const std::string& what, uint32_t error) {
+    return failFile(code, targetPath_, what, error == 0 ? std::string() : systemErrorText(error));
+}
+
+int SplitArchive::piecesDoNotAddUp(uint64_t pieces, bool overflow) {
+    reportStatus(ARCERR_CRC, formatText("the volumes do not add up to the original file: %s%llu bytes for %llu",
+                                        overflow ? "more than " : "", static_cast<unsigned long long>(pieces),
+                                        static_cast<unsigned long long>(totalBytes_)));
+    return 0;
+}
+
 int SplitArchive::combine() {
     failedVolume_.reset();
+    fileFailure_.reset();
+    partPath_.clear();
     reportProgress(0, 1);
     // The target's name comes from the archive: a name that is not one plain file in
     // the folder (or no name, which would make the folder itself the target) stops the
@@ -863,23 +916,15 @@ int SplitArchive::combine() {
             a.combining_ = true;
             a.reportedCandidates_.clear();
         }
-        ~CombineScope() { a.combining_ = false; }
+        ~CombineScope() {
+            a.combining_ = false;
+            a.output_ = nullptr;
+        }
     } scope(*this);
 
-    // The combined file grows under the part name; however the combine ends short of
-    // the rename (a failure, an exception from a callback), the part file goes.
-    const std::string partPath = targetPath_ + kPartSuffix;
-    struct PartFile {
-        FileSystem& files;
-        const std::string& path;
-        std::unique_ptr<FileStream> stream;
-        bool keep = false;
-        ~PartFile() {
-            if (!stream) return;
-            stream.reset();
-            if (!keep) files.removeFile(path);
-        }
-    } part{files_, partPath, nullptr};
+    // The combined file grows under the part file's name; however the combine ends
+    // short of the rename (a failure, an exception from a callback), the part file goes.
+    PartFile part(files_);
 
     try {
         ArchiveHeader archive;
@@ -894,19 +939,42 @@ int SplitArchive::combine() {
         const VolumeSet set = listVolumes(archive);
         for (uint32_t i = 0; i < count; ++i)
             if (!set.at(i).present()) return missing(i);
+        // Pieces that do not make up the stored size cannot be the original, whatever
+        // their CRCs say (and an archive may store no CRC of the whole).
+        uint64_t pieces = 0;
+        for (const auto& [index, volume] : set.found) {
+            const uint64_t size = volume.header.volumeDataSize();
+            if (size > UINT64_MAX - pieces) return piecesDoNotAddUp(pieces, true);
+            pieces += size;
+        }
+        if (pieces != totalBytes_) return piecesDoNotAddUp(pieces, false);
 
-        part.stream = files_.open(partPath, CreateWrite);
-        if (!part.stream) {
-            reportStatus(ARCERR_CREATE, targetPath_);
+        // Nothing of the archive itself may be replaced: the program or a volume under
+        // the target's name, by any spelling or link, stays as it is.
+        const std::string own = archiveFileAt(targetPath_, set);
+        if (!own.empty()) {
+            fileFailure_ = FileFailure{targetPath_, "is a file of the archive itself (" + own + "); it is not replaced", ""};
+            reportStatus(ARCERR_ABNORMAL, targetPath_);
             return 0;
         }
-        FileStream& output = *part.stream;
+        if (!targetReplaceable()) return 0;
+        const std::string folder = parentFolder(targetPath_);
+        if (const std::optional<DriveRoom> room = files_.room(folder)) {
+            if (const std::optional<RoomShortage> shortage = checkRoom(*room, totalBytes_))
+                return failFile(ARCERR_WRITE, targetPath_, "does not fit",
+                                systemErrorText(shortage->error) + "; " + shortage->figures);
+        }
+
+        if (!part.create(folder)) return failSystem(ARCERR_CREATE, "cannot create the file", part.error());
+        partPath_ = part.path();
+        FileStream& output = part.stream();
+        output_ = &output;
         // A program that came from the internet passes its zone mark on, so the system
         // treats the rebuilt file as downloaded too. Written first: writing a stream
         // later would touch the file's time. Where the file system keeps no marks,
         // there is nothing to pass on.
         const std::string mark = files_.zoneMark(ownPath_);
-        if (!mark.empty()) files_.setZoneMark(partPath, mark);
+        if (!mark.empty()) files_.setZoneMark(part.path(), mark);
 
         // The CRC of the whole original, from the pieces' CRCs, against the one the
         // writer stored (0: none stored).
@@ -914,29 +982,28 @@ int SplitArchive::combine() {
         uint32_t fileCrc = 0;
         // An encrypted archive of several volumes is decrypted one volume per core; the
         // rest (and any archive when no worker starts) one volume after another.
-        const int pieces = decrypt_ == 1 && count > 1 ? combinePieces(archive, set, output, fileCrc) : -1;
-        if (pieces == 0) return 0;
-        for (uint32_t i = 0; pieces == -1 && i < count; ++i) {
+        const int pieceResult = decrypt_ == 1 && count > 1 ? combinePieces(archive, set, output, fileCrc) : -1;
+        if (pieceResult == 0) return 0;
+        for (uint32_t i = 0; pieceResult == -1 && i < count; ++i) {
             VolumeSet::Volume volume;
             if (!findVolume(i, archive, set, volume)) return missing(i);
             if (!readPiece(i, volume, output)) return 0;
             fileCrc = crc32.combine(fileCrc, 0, pieceCrc_, volume.header.volumeDataSize());
         }
+        // A volume exchanged since the sizes were added up.
+        if (doneBytes_ != totalBytes_) return piecesDoNotAddUp(doneBytes_, false);
         if (date.fileCrc() != 0 && fileCrc != date.fileCrc()) {
             reportStatus(ARCERR_CRC, targetPath_);
             return 0;
         }
 
         if (date.lastWriteTime() != 0) output.setLastWriteTime(date.lastWriteTime());
-        if (!output.close()) {
-            reportStatus(ARCERR_WRITE, targetPath_);
-            return 0;
-        }
-        if (!files_.replaceFile(partPath, targetPath_)) {
-            reportStatus(ARCERR_WRITE, targetPath_);
-            return 0;
-        }
-        part.keep = true;
+        if (!output.close()) return failSystem(ARCERR_WRITE, "write error", output.lastError());
+        // Looked at again: what is at the target's name may have changed meanwhile.
+        if (!targetReplaceable()) return 0;
+        if (!files_.replaceFile(part.path(), targetPath_))
+            return failSystem(ARCERR_WRITE, "cannot replace the file", files_.lastError());
+        part.keep();
         if (date.lastWriteTime() != 0) files_.setAttributes(targetPath_, date.attributes());
         return 1;
     } catch (const TqlZRKAFileReadError&) {

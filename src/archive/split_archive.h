@@ -61,6 +61,15 @@ struct VolumeFailure {
     std::string path;
 };
 
+// A combine that failed at its target: the file, what went wrong in English words
+// ("write error") and the system's reason in its own words (empty when the system
+// gave none). The status detail is the file and the reason (or the words).
+struct FileFailure {
+    std::string path;
+    std::string what;
+    std::string reason;
+};
+
 class SplitArchive {
 public:
     using ProgressCallback = std::function<int32_t(uint64_t done, uint64_t total, SplitArchive& archive)>;
@@ -70,8 +79,6 @@ public:
     static constexpr uint32_t kBufferSlack = 1056;
     // "INFO" holds a header and a name; anything larger is damage, not a name.
     static constexpr uint64_t kMaxInfoSize = 1u << 20;
-    // The combined file grows under this suffix and takes its name only when complete.
-    static constexpr const char* kPartSuffix = ".zrk-part";
 
     enum class OpenResult { Opened, CannotOpen, NotAnArchive };
 
@@ -122,6 +129,14 @@ public:
     // volume was at fault, failedVolume() names it.
     int readPiece(uint32_t index, const VolumeSet::Volume& volume, Stream& output);
     const std::optional<VolumeFailure>& failedVolume() const { return failedVolume_; }
+    // Set when the last combine failed at its target.
+    const std::optional<FileFailure>& fileFailure() const { return fileFailure_; }
+    // The part file of the last combine that made one; it is gone unless the combine
+    // could not remove it.
+    const std::string& partPath() const { return partPath_; }
+    // The program or the volume of `set` that `target` names, by any name or link
+    // (compared as files, not as names); empty when it is none of them.
+    std::string archiveFileAt(const std::string& target, const VolumeSet& set);
     uint64_t archiveOffset() const { return archiveOffset_; }
 
     uint32_t ready() const { return ready_; }
@@ -152,6 +167,11 @@ private:
     int combinePieces(const ArchiveHeader& archive, const VolumeSet& set, Stream& output, uint32_t& fileCrc);
     int failVolume(uint32_t code, const std::string& detail, uint32_t index, const std::string& path);
     int missingVolume(uint32_t index, uint32_t count);
+    bool targetReplaceable();
+    int failFile(uint32_t code, const std::string& path, const std::string& what, const std::string& reason);
+    // A failure at the target, with the system's text for `error` (none for 0).
+    int failSystem(uint32_t code, const std::string& what, uint32_t error);
+    int piecesDoNotAddUp(uint64_t pieces, bool overflow);
 
     FileSystem& files_;
     uint32_t ready_ = 0;
@@ -177,6 +197,10 @@ private:
     // During listVolumes: where unreadable candidates are collected.
     std::vector<std::string>* unreadable_ = nullptr;
     std::optional<VolumeFailure> failedVolume_;
+    std::optional<FileFailure> fileFailure_;
+    std::string partPath_;
+    // During a combine, once it has made its part file: the file written.
+    FileStream* output_ = nullptr;
     bool checkCrc_ = false;
     uint32_t storedCrc_ = 0;
     // The CRC of the plain bytes of the piece being copied, where the stored CRC is not

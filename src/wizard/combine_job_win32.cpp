@@ -14,12 +14,16 @@ namespace zrk {
 
 namespace {
 
-constexpr std::array<StatusMessage, 15> kStatusTable{{
+// A target that cannot be made shows the write error, and a refused target (the
+// archive's own file) the abnormal archive, each with the file and the system's reason
+// on the detail line: the payload's texts alone do not say which file or why.
+constexpr std::array<StatusMessage, 16> kStatusTable{{
     {ARCNOTE_ENCRYPTED_ARCHIVE, kTextArchiveEncrypted, kTextNoticeCaption, false},
     {ARCNOTE_ENCRYPTED, kTextArchiveEncrypted, kTextNoticeCaption, false},
     {ARCERR_OPEN, kTextCannotOpenFile, kTextNoticeCaption, false},
     {ARCERR_READ, kTextReadError, kTextErrorCaption, true},
     {ARCERR_WRITE, kTextWriteError, kTextErrorCaption, true},
+    {ARCERR_CREATE, kTextWriteError, kTextErrorCaption, true},
     {ARCERR_CREATE_FOLDER, kTextCannotCreateFolder, kTextErrorCaption, true},
     {ARCERR_NOT_FOUND, kTextFileNotFound, kTextErrorCaption, true},
     {ARCERR_KEY_ARCHIVE, kTextWrongKey, kTextErrorCaption, false},
@@ -29,7 +33,7 @@ constexpr std::array<StatusMessage, 15> kStatusTable{{
     {ARCERR_FORMAT, kTextUnknownFormat, kTextErrorCaption, true},
     {ARCERR_VERSION, kTextUnknownArchiveVersion, kTextErrorCaption, false},
     {ARCERR_BROKEN, kTextFileDamaged, kTextErrorCaption, true},
-    {ARCERR_ABNORMAL, kTextArchiveAbnormal, kTextErrorCaption, false},
+    {ARCERR_ABNORMAL, kTextArchiveAbnormal, kTextErrorCaption, true},
 }};
 
 HWND wizardHandle() { return combineWizard().window->handle(); }

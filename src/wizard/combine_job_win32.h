@@ -22,7 +22,7 @@ struct StatusMessage {
     bool appendDetail;
 };
 
-// The entry for a code; none for codes that show nothing (ARCERR_CREATE among them).
+// The entry for a code; none for codes that show nothing.
 std::optional<StatusMessage> findStatusMessage(uint32_t code);
 // The box text for an entry: the text, or the text, "\n" and the detail.
 std::string statusBoxText(const MessageTable& table, const StatusMessage& entry, const std::string& detail);

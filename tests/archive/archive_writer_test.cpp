@@ -248,9 +248,9 @@ TEST(Combine, HeaderReadsGrowLinearlyAndAChangedVolumeIsSearchedAgain) {
         EXPECT_EQ(run(a, nullptr), 0);
         ASSERT_EQ(log.reports.size(), 2u);
         EXPECT_EQ(log.reports[0], std::make_pair(ARCERR_OPEN, out.path("archive.001.zrd")));
-        EXPECT_EQ(log.reports[1], std::make_pair(ARCERR_NOT_FOUND, target.path("data.bin") + " 2/3"));
+        EXPECT_EQ(log.reports[1], std::make_pair(ARCERR_NOT_FOUND, out.path() + " 2/3"));
         EXPECT_EQ(target.read("data.bin"), (std::vector<unsigned char>{'o', 'l', 'd'}));
-        EXPECT_FALSE(fs::exists(target.host(std::string("data.bin") + SplitArchive::kPartSuffix)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(target.host("")), fs::directory_iterator()), 1);
     }
 }
 

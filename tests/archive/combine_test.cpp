@@ -16,6 +16,7 @@
 #include "error/tql_exception.h"
 #include "stream/file_stream.h"
 #include "stream/paths.h"
+#include "stream/system_error.h"
 
 namespace zrk::testing {
 namespace {
@@ -36,6 +37,7 @@ struct Fixture {
     std::optional<VolumeFailure> failed;  // of the last combine
     uint32_t bufferSize = 40;
     SplitArchive::ProgressCallback progress;
+    FileSystem* files = &systemFileSystem();
 
     // `idSeed` other than 0 fixes the archive's identity, so that two archives share it.
     explicit Fixture(uint32_t count = 3, const std::string& password = "", uint32_t dataSeed = 11,
@@ -57,7 +59,7 @@ struct Fixture {
     }
     std::string volumeHost(size_t i) const { return out.host("archive." + std::string(i < 9 ? "00" : "0") + std::to_string(i + 1) + ".zrd").string(); }
     int combine(StatusLog& log, const std::string& password = "") {
-        SplitArchive a;
+        SplitArchive a(*files);
         a.setBufferSize(bufferSize);
         a.initialize();
         log.attach(a);
@@ -123,7 +125,7 @@ TEST(Combine, AMissingVolumeIsNamedByNumberAndNothingIsCreated) {
     StatusLog log;
     EXPECT_EQ(f.combine(log), 0);
     ASSERT_EQ(log.reports.size(), 1u);
-    EXPECT_EQ(log.reports[0], std::make_pair(ARCERR_NOT_FOUND, f.target.path("data.bin") + " 2/3"));
+    EXPECT_EQ(log.reports[0], std::make_pair(ARCERR_NOT_FOUND, f.out.path() + " 2/3"));
     ASSERT_TRUE(f.failed);
     EXPECT_EQ(f.failed->index, 1u);
     EXPECT_EQ(f.failed->path, "");
@@ -145,7 +147,7 @@ TEST(Combine, AFlippedStoredByteFailsWithCrcAndKeepsTheOldTarget) {
         EXPECT_EQ(f.failed->index, 1u);
         EXPECT_EQ(f.failed->path, f.out.path("archive.002.zrd"));
         EXPECT_EQ(f.target.read("data.bin"), (std::vector<unsigned char>{'o', 'l', 'd'}));
-        EXPECT_FALSE(fs::exists(f.target.host(std::string("data.bin") + SplitArchive::kPartSuffix)));
+        EXPECT_EQ(namesIn(f.target), std::set<std::string>{"data.bin"});
     }
 }
 
@@ -171,7 +173,7 @@ TEST(Combine, WrongOrMissingKeyFailsSilentlyInCombine) {
     EXPECT_TRUE(fs::is_empty(f.target.host("")));
 }
 
-TEST(Combine, UncreatableOutputIsReportedWithTheTargetPath) {
+TEST(Combine, UncreatableOutputIsReportedWithTheTargetPathAndTheSystemsReason) {
     Fixture f(2);
     SplitArchive a;
     StatusLog log;
@@ -182,7 +184,105 @@ TEST(Combine, UncreatableOutputIsReportedWithTheTargetPath) {
     a.setTargetPath(target);
     EXPECT_EQ(a.combine(), 0);
     ASSERT_EQ(log.reports.size(), 1u);
-    EXPECT_EQ(log.reports[0], std::make_pair(ARCERR_CREATE, target));
+    ASSERT_TRUE(a.fileFailure());
+    EXPECT_EQ(a.fileFailure()->path, target);
+    EXPECT_EQ(a.fileFailure()->what, "cannot create the file");
+    EXPECT_FALSE(a.fileFailure()->reason.empty());
+    EXPECT_EQ(log.reports[0], std::make_pair(ARCERR_CREATE, target + ": " + a.fileFailure()->reason));
+}
+
+TEST(Combine, AStoredNameOfTheLongestLengthRebuilds) {
+    // The part file's name does not grow with the target's: 250 bytes plus any suffix
+    // would pass the 255-byte limit of a name.
+    ScratchFolder source, out, target;
+    const std::string name = std::string(246, 'n') + ".bin";
+    const std::vector<unsigned char> bytes = patternBytes(300, 2);
+    ArchiveWriterOptions options = writerOptions(source, out, name, bytes);
+    options.volumeCount = 2;
+    ArchiveWriter writer(options);
+    ASSERT_EQ(writer.write(), 1) << writer.error();
+    SplitArchive a;
+    ASSERT_EQ(a.open(writer.executablePath(), Key()), SplitArchive::OpenResult::Opened);
+    a.setTargetPath(target.path(name));
+    EXPECT_EQ(a.combine(), 1);
+    EXPECT_EQ(target.read(name), bytes);
+}
+
+TEST(Combine, PiecesThatDoNotAddUpToTheStoredSizeFailBeforeAnythingIsWritten) {
+    // The second volume's header claims a piece of another size; the archive stores no
+    // CRC of the whole to catch it later.
+    struct Resized : SplitArchive {
+        int64_t change = 0;
+        int readVolumeHeader(ArchiveHeader& header, const std::string& path) override {
+            if (!SplitArchive::readVolumeHeader(header, path)) return 0;
+            if (header.volumeIndex() == 1) header.setVolumeDataSize(header.volumeDataSize() + uint64_t(change));
+            return 1;
+        }
+    };
+    for (const int64_t change : {int64_t(1000), int64_t(-1)}) {
+        Fixture f(3);
+        Resized a;
+        a.change = change;
+        StatusLog log;
+        log.attach(a);
+        ASSERT_EQ(a.open(f.exe, Key()), SplitArchive::OpenResult::Opened);
+        a.setTargetPath(f.target.path("data.bin"));
+        EXPECT_EQ(a.combine(), 0);
+        const std::string expected = "the volumes do not add up to the original file: " +
+                                     std::to_string(1000 + change) + " bytes for 1000";
+        EXPECT_EQ(log.reports, (std::vector<std::pair<uint32_t, std::string>>{{ARCERR_CRC, expected}}));
+        EXPECT_TRUE(fs::is_empty(f.target.host(""))) << change;
+    }
+}
+
+TEST(Combine, TheProgramOrAVolumeIsNeverTheTarget) {
+    Fixture f(3);
+    const auto program = f.out.read("archive.exe");
+    const auto volume = f.out.read("archive.002.zrd");
+    fs::create_hard_link(f.out.host("archive.exe"), f.target.host("data.bin"));
+    const std::string targets[] = {f.exe, f.volumes[1], f.target.path("data.bin")};
+    for (const std::string& target : targets) {
+        SplitArchive a;
+        StatusLog log;
+        log.attach(a);
+        ASSERT_EQ(a.open(f.exe, Key()), SplitArchive::OpenResult::Opened);
+        a.setTargetPath(target);
+        EXPECT_EQ(a.combine(), 0) << target;
+        EXPECT_EQ(log.reports, (std::vector<std::pair<uint32_t, std::string>>{{ARCERR_ABNORMAL, target}}));
+        EXPECT_EQ(f.out.read("archive.exe"), program);
+        EXPECT_EQ(f.out.read("archive.002.zrd"), volume);
+        EXPECT_EQ(namesIn(f.target), std::set<std::string>{"data.bin"});
+        EXPECT_EQ(namesIn(f.out).size(), 4u);
+    }
+}
+
+TEST(Combine, ADriveWithoutRoomIsRefusedWithItsFiguresBeforeAnythingIsWritten) {
+    struct Drive : FileSystem {
+        DriveRoom given;
+        std::optional<DriveRoom> room(const std::string&) override { return given; }
+    };
+    struct Case {
+        DriveRoom room;
+        bool fits;
+        std::string figures;
+    } cases[] = {
+        {{999, UINT64_MAX, "ext4"}, false, "needs 1,000 bytes; this ext4 drive has 999 bytes free"},
+        {{UINT64_MAX, 999, "FAT32"}, false, "needs 1,000 bytes; the largest file on this FAT32 drive is 999 bytes"},
+        {{1000, 1000, ""}, true, ""},
+    };
+    for (const Case& c : cases) {
+        Fixture f(2);
+        Drive drive;
+        drive.given = c.room;
+        f.files = &drive;
+        StatusLog log;
+        EXPECT_EQ(f.combine(log), c.fits ? 1 : 0) << c.figures;
+        if (c.fits) continue;
+        const uint32_t error = c.room.freeBytes < 1000 ? diskFullError() : fileTooLargeError();
+        const std::string detail = f.target.path("data.bin") + ": " + systemErrorText(error) + "; " + c.figures;
+        EXPECT_EQ(log.reports, (std::vector<std::pair<uint32_t, std::string>>{{ARCERR_WRITE, detail}}));
+        EXPECT_TRUE(fs::is_empty(f.target.host("")));
+    }
 }
 
 TEST(Combine, ATargetWithoutAPlainNameCreatesNothing) {
@@ -268,8 +368,8 @@ TEST(Combine, TheProgramsZoneMarkGoesOnTheRebuiltFileBeforeItTakesItsName) {
     const std::string target = f.target.path("data.bin");
     a.setTargetPath(target);
     ASSERT_EQ(a.combine(), 1);
-    EXPECT_EQ(files.events, (std::vector<std::string>{"mark " + target + SplitArchive::kPartSuffix +
-                                                          " [ZoneTransfer]\r\nZoneId=3\r\n",
+    EXPECT_EQ(parentFolder(a.partPath()), f.target.path());
+    EXPECT_EQ(files.events, (std::vector<std::string>{"mark " + a.partPath() + " [ZoneTransfer]\r\nZoneId=3\r\n",
                                                       "replace " + target}));
 }
 
@@ -326,16 +426,26 @@ TEST(CopyData, ShortReadsAndShortWritesRaiseTheirErrors) {
     }
 }
 
-TEST(Combine, AFullDiskGivesAWriteError) {
+TEST(Combine, AFullDiskGivesAWriteErrorNamingTheTargetAndTheReason) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // The part file is made, then written to a full device in its place.
+    struct FullDisk : FileSystem {
+        std::unique_ptr<FileStream> createNew(const std::string& path) override {
+            if (!FileSystem::createNew(path)) return nullptr;
+            auto full = std::make_unique<FileStream>();
+            EXPECT_EQ(full->open("\\dev\\full", WriteExisting), 1);
+            return full;
+        }
+    } disk;
     for (const std::string password : {"", "secret"}) {
         Fixture f(2, password);
-        fs::create_symlink("/dev/full", f.target.host(std::string("data.bin") + SplitArchive::kPartSuffix));
+        f.files = &disk;
         StatusLog log;
         EXPECT_EQ(f.combine(log, password), 0);
-        ASSERT_EQ(log.reports.size(), 1u);
-        EXPECT_EQ(log.reports[0].first, ARCERR_WRITE);
+        const std::string detail = f.target.path("data.bin") + ": " + systemErrorText(diskFullError());
+        EXPECT_EQ(log.reports, (std::vector<std::pair<uint32_t, std::string>>{{ARCERR_WRITE, detail}}));
         EXPECT_FALSE(f.failed);
+        EXPECT_TRUE(fs::is_empty(f.target.host("")));
     }
 }
 

@@ -88,10 +88,9 @@ TEST_P(RoundTrip, CombineRebuildsTheInputWithItsTime) {
     ASSERT_EQ(job.name, c.name);
     ASSERT_EQ(job.result, 1);
     EXPECT_EQ(target.read(c.name), bytes);
-    EXPECT_FALSE(std::filesystem::exists(target.host(c.name + SplitArchive::kPartSuffix)));
     std::vector<FileEntry> entries;
     listFiles(target.path(), "*", entries);
-    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries.size(), 1u);  // no part file left beside it
     // POSIX keeps whole microseconds at least; the stored time has 10 ms resolution.
     EXPECT_EQ(entries[0].lastWriteTime, 0x01C6A4A9C29C7C40ull);
 }

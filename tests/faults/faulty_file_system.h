@@ -21,6 +21,17 @@ public:
     bool fails() { return ++calls_ == failAt_; }
 
     std::unique_ptr<FileStream> open(const std::string& path, uint32_t mode) override;
+    std::unique_ptr<FileStream> createNew(const std::string& path) override;
+    // Failing, they answer as the system does when it cannot look.
+    EntryKind entryKind(const std::string& path) override {
+        return fails() ? EntryKind::Missing : FileSystem::entryKind(path);
+    }
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        return fails() ? std::nullopt : FileSystem::identity(path);
+    }
+    std::optional<DriveRoom> room(const std::string& folder) override {
+        return fails() ? std::nullopt : FileSystem::room(folder);
+    }
     uint32_t listFiles(const std::string& folder, const std::string& pattern, std::vector<FileEntry>& entries) override {
         return fails() ? 0 : FileSystem::listFiles(folder, pattern, entries);
     }
@@ -74,6 +85,13 @@ inline std::unique_ptr<FileStream> FaultyFileSystem::open(const std::string& pat
     if (fails()) return nullptr;
     auto file = std::make_unique<FaultyFile>(*this, mode);
     if (!file->FileStream::open(path, mode)) return nullptr;
+    return file;
+}
+
+inline std::unique_ptr<FileStream> FaultyFileSystem::createNew(const std::string& path) {
+    if (fails()) return nullptr;
+    auto file = std::make_unique<FaultyFile>(*this, CreateWrite);
+    if (!file->FileStream::createNew(path)) return nullptr;
     return file;
 }
 

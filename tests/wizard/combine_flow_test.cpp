@@ -31,7 +31,7 @@ TEST(StatusTable, EveryCodeShowsItsTextCaptionAndDetail) {
         {ARCERR_KEY, 41, 31, false},                {ARCERR_CRC, 36, 31, true},
         {ARCERR_FORMAT_ARCHIVE, 43, 31, false},     {ARCERR_FORMAT, 38, 31, true},
         {ARCERR_VERSION, 42, 31, false},            {ARCERR_BROKEN, 37, 31, true},
-        {ARCERR_ABNORMAL, 44, 31, false},
+        {ARCERR_ABNORMAL, 44, 31, true},            {ARCERR_CREATE, 34, 31, true},
     };
     const MessageTable table = MessageTable::builtin();
     for (const Row& row : rows) {
@@ -45,8 +45,8 @@ TEST(StatusTable, EveryCodeShowsItsTextCaptionAndDetail) {
     }
 }
 
-TEST(StatusTable, UnknownCodesAndCreateShowNothing) {
-    for (uint32_t code : {ARCERR_CREATE, 0u, 0x0C280C00u, 0xFFFFFFFFu, ARCERR_READ + 1})
+TEST(StatusTable, UnknownCodesShowNothing) {
+    for (uint32_t code : {0u, 0x0C280C00u, 0xFFFFFFFFu, ARCERR_READ + 1})
         EXPECT_FALSE(findStatusMessage(code).has_value()) << code;
 }
 

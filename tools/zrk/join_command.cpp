@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "archive/archive_status.h"
 #include "archive/split_archive.h"
@@ -9,9 +10,40 @@
 #include "interrupt.h"
 #include "progress_bar.h"
 #include "stream/paths.h"
+#include "stream/system_error.h"
 #include "tool_support.h"
 
 namespace zrk::tool {
+namespace {
+
+// The output folders a join made; a join that fails takes them away again (only while
+// they are empty: nothing of anyone else's goes with them).
+struct MadeFolders {
+    std::vector<std::string> folders;  // the deepest first
+    bool keep = false;
+
+    ~MadeFolders() {
+        if (keep) return;
+        std::error_code ignored;
+        for (const std::string& folder : folders) std::filesystem::remove(hostOf(folder), ignored);
+    }
+
+    void make(const std::string& folder) {
+        if (pathExists(folder)) {
+            if (!(getAttributes(makeAbsolute(folder)) & kAttributeFolder))
+                throw ToolError(shownPath(folder) + ": is not a folder");
+            return;
+        }
+        for (std::string missing = folder; !missing.empty() && !pathExists(missing); missing = parentFolder(missing)) {
+            folders.push_back(missing);
+            if (parentFolder(missing) == missing) break;
+        }
+        if (!createFolder(folder))
+            throw ToolError(shownPath(folder) + ": cannot create the folder (" + systemErrorText(lastSystemError()) + ")");
+    }
+};
+
+} // namespace
 
 int runJoin(const JoinRequest& request) {
     const std::string exe = corePath(request.executable);
@@ -25,22 +57,37 @@ int runJoin(const JoinRequest& request) {
     if (name.empty()) throw ToolError(status.reason(exe));
 
     const std::string folder = request.outputFolder.empty() ? parentFolder(exe) : corePath(request.outputFolder);
-    if (!pathExists(folder) && !createFolder(folder)) throw ToolError(shownPath(folder) + ": cannot create the folder");
     const std::string target = joinPath(folder, name);
-    if (pathExists(target)) {
-        if (getAttributes(target) & kAttributeFolder) throw ToolError(shownPath(target) + ": is a folder");
-        if (!request.force) throw ToolError(shownPath(target) + ": already exists (use --force to replace it)");
+    // Even --force never puts the rebuilt file over the program or a volume: the
+    // archive would be lost with the first byte written.
+    ArchiveHeader header;
+    DateRecord date;
+    if (archive.readArchiveHeader(header, date, exe)) {
+        const std::string own = archive.archiveFileAt(target, archive.listVolumes(header));
+        if (!own.empty())
+            throw ToolError(shownPath(target) + ": is a file of the archive itself (" + shownPath(own) +
+                            "); give another output folder with -o");
     }
-    const std::string part = target + SplitArchive::kPartSuffix;
-    const bool partExisted = pathExists(part) != 0;
-    const bool targetExisted = pathExists(target) != 0;
+    MadeFolders made;
+    made.make(folder);
+    const EntryKind existing = entryKind(target);
+    if (existing == EntryKind::Folder) throw ToolError(shownPath(target) + ": is a folder");
+    if (existing == EntryKind::Other)
+        throw ToolError(shownPath(target) + ": is a link, a device or a pipe, not a file; it is not replaced");
+    if (existing == EntryKind::File && !request.force)
+        throw ToolError(shownPath(target) + ": already exists (use --force to replace it)");
+    const std::string targetState = shownPath(target) + (existing == EntryKind::File ? " is unchanged" : " was not made");
 
     ProgressBar bar("join");
     archive.setTargetPath(target);
+    // The part file's name is known once the combine has made it; from then on a
+    // second Ctrl-C removes it before the program ends.
+    std::optional<RemoveOnHardInterrupt> hard;
     // The combine goes on while its progress call returns; Ctrl-C leaves it by the
     // exception, after the block in hand, and the combine removes its part file on
     // the way out.
-    archive.setProgressCallback([&bar](uint64_t done, uint64_t total, SplitArchive&) {
+    archive.setProgressCallback([&bar, &hard](uint64_t done, uint64_t total, SplitArchive& a) {
+        if (!hard && !a.partPath().empty()) hard.emplace(a.partPath());
         bar.update(done, total);
         throwIfInterrupted();
         return int32_t(1);
@@ -48,36 +95,43 @@ int runJoin(const JoinRequest& request) {
     status.reports.clear();
     int ok = 0;
     try {
-        std::optional<RemoveOnHardInterrupt> hard;
-        if (!partExisted) hard.emplace(part);
         ok = archive.combine();
     } catch (const Interrupted&) {
         bar.finish();
-        // Bytes were written only once the combine had made the part file its own.
-        const bool written = archive.doneBytes() != 0;
+        hard.reset();
+        // Bytes were written only once the combine had made its part file.
+        const std::string& part = archive.partPath();
         std::string what = "no part file had been written";
-        if (written) what = pathExists(part) ? "the part file " + shownPath(part) + " could not be removed"
-                                             : "the part file was removed";
+        if (!part.empty()) what = pathExists(part) ? "the part file " + shownPath(part) + " could not be removed"
+                                                   : "the part file was removed";
         std::string reason = "interrupted";
-        if (written) reason += " after " + sizeText(archive.doneBytes()) + " of " + sizeText(archive.totalBytes());
-        throw Interrupted(reason + "; " + what + "; " + shownPath(target) +
-                          (targetExisted ? " is unchanged" : " was not made"));
+        if (archive.doneBytes() != 0)
+            reason += " after " + sizeText(archive.doneBytes()) + " of " + sizeText(archive.totalBytes());
+        throw Interrupted(reason + "; " + what + "; " + targetState);
     }
+    hard.reset();
     bar.finish();
     if (!ok) {
+        // Failures at the target say what the system said.
+        if (const std::optional<FileFailure>& at = archive.fileFailure())
+            throw ToolError(shownPath(at->path) + ": " + at->what + (at->reason.empty() ? "" : " (" + at->reason + ")") +
+                            "; " + targetState);
         // A failure inside a piece names no file in its report; the archive knows which
         // volume it was reading.
         const auto& last = status.reports.empty() ? std::pair<uint32_t, std::string>{} : status.reports.back();
         const std::optional<VolumeFailure>& failed = archive.failedVolume();
         if (failed && !failed->path.empty() && last.second.empty())
             throw ToolError(statusReason(last.first, failed->path, exe));
-        // Every volume sound by its own CRC, but not together the original.
-        if (last.first == ARCERR_CRC && !failed)
+        if (last.first == ARCERR_CRC && !failed) {
+            // Pieces of the wrong sizes, found before anything was written.
+            if (last.second != target) throw ToolError(shownPath(exe) + ": " + last.second + "; " + targetState);
+            // Every volume sound by its own CRC, but not together the original.
             throw ToolError(shownPath(exe) + ": the volumes do not add up to the original file (its CRC differs; "
-                            "a volume holds other data); " + shownPath(target) +
-                            (targetExisted ? " is unchanged" : " was not made"));
+                            "a volume holds other data); " + targetState);
+        }
         throw ToolError(status.reason(exe));
     }
+    made.keep = true;
     std::cout << "rebuilt " << shownPath(target) << " (" << sizeText(archive.totalBytes()) << ")\n";
     return 0;
 }
