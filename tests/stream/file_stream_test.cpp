@@ -7,6 +7,7 @@
 #include "stream/copy_buffer.h"
 #include "stream/file_stream.h"
 #include "stream/paths.h"
+#include "stream/system_error.h"
 #include "test_folder.h"
 
 namespace zrk {
@@ -219,6 +220,58 @@ TEST_F(FileStreamTest, LastWriteTimeIsSetFromAFileTime) {
 
 // The bulk-copy buffers start on a page boundary (the run-time's aligned allocation
 // differs per platform), whatever the size asked for.
+TEST_F(FileStreamTest, CreateNewMakesOnlyNewFilesAndSaysWhyNot) {
+    writeFile("taken", "keep");
+    ASSERT_EQ(createFolder(at("folder")), 1);
+    FileStream made;
+    ASSERT_EQ(made.createNew(at("new")), 1);
+    EXPECT_EQ(made.write("ab", 2), 2);
+    EXPECT_EQ(made.size(), 2u);
+    for (const char* name : {"taken", "folder"}) {
+        FileStream refused;
+        EXPECT_EQ(refused.createNew(at(name)), 0) << name;
+        EXPECT_TRUE(isAlreadyExists(refused.lastError())) << name << ": " << systemErrorText(refused.lastError());
+    }
+    FileStream kept;
+    ASSERT_EQ(kept.loadWhole(at("taken")), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.loadedBuffer()), 4), "keep");
+}
+
+TEST_F(FileStreamTest, AFailedOpenKeepsTheSystemsReason) {
+    FileStream missing;
+    EXPECT_EQ(missing.open(at("no such file"), ReadExisting), 0);
+    EXPECT_NE(missing.lastError(), 0u);
+    EXPECT_NE(systemErrorText(missing.lastError()), systemErrorText(diskFullError()));
+    EXPECT_FALSE(systemErrorText(missing.lastError()).empty());
+}
+
+TEST_F(FileStreamTest, EntryKindsAndIdentitiesTellFilesApart) {
+    writeFile("a", "1");
+    writeFile("b", "1");
+    EXPECT_EQ(entryKind(at("a")), EntryKind::File);
+    EXPECT_EQ(entryKind(folder_), EntryKind::Folder);
+    EXPECT_EQ(entryKind(at("none")), EntryKind::Missing);
+    ASSERT_TRUE(fileIdentity(at("a")));
+    EXPECT_NE(fileIdentity(at("a")), fileIdentity(at("b")));
+    EXPECT_FALSE(fileIdentity(at("none")));
+    const std::optional<DriveRoom> room = driveRoom(folder_);
+    ASSERT_TRUE(room);
+    EXPECT_GT(room->largestFile, 0u);
+}
+
+TEST(RoomCheck, FreeSpaceAndTheLargestFileAreBothLimits) {
+    const DriveRoom fat{10'000'000'000ull, 0xFFFFFFFFu, "FAT32"};
+    EXPECT_FALSE(checkRoom(fat, 0xFFFFFFFFu));
+    const auto tooLarge = checkRoom(fat, 4'831'838'208ull);
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->error, fileTooLargeError());
+    EXPECT_EQ(tooLarge->figures, "needs 4,831,838,208 bytes; the largest file on this FAT32 drive is 4,294,967,295 bytes");
+    const auto full = checkRoom(DriveRoom{1, UINT64_MAX, ""}, 2);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->error, diskFullError());
+    EXPECT_EQ(full->figures, "needs 2 bytes; this drive has 1 byte free");
+}
+
 TEST(CopyBuffer, StartsOnAPageBoundaryAtAnySize) {
     for (size_t size : {size_t(1), size_t(4095), size_t(4097), size_t(4 << 20) + 16}) {
         const CopyBuffer buffer = allocateCopyBuffer(size);
