@@ -202,6 +202,28 @@ TEST_F(ZrkTool, JoinRefusesToOverwriteWithoutForce) {
     EXPECT_EQ(split("f.txt", data, {"-n", "2", "--force"}).code, 0);
 }
 
+TEST_F(ZrkTool, JoinRefusesTargetsItWouldLoseAndRemovesTheFoldersOfAFailedJoin) {
+    // The stored name is the program's own: even --force must not put the file over it.
+    const auto data = bytes(10000, 8);
+    ASSERT_EQ(split("f.exe", data, {"-n", "2"}).code, 0);
+    const auto program = readBytes(dir_ / "arc" / "f.exe");
+    Result r = run({"join", path("arc/f.exe"), "--force"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("f.exe: is a file of the archive itself"), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(dir_ / "arc" / "f.exe"), program);
+
+    writeBytes(dir_ / "file", {'x'});
+    r = run({"join", path("arc/f.exe"), "-o", path("file")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("file: is not a folder"), std::string::npos) << r.err;
+
+    fs::remove(dir_ / "arc" / "f.002.zrd");
+    r = run({"join", path("arc/f.exe"), "-o", path("new/deeper")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("volume 2/2 is missing"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "new"));
+}
+
 TEST_F(ZrkTool, SplitNeverOverwritesItsInputOrStub) {
     // setup.exe -> setup.exe would destroy the file while it is being read.
     writeBytes(dir_ / "arc" / "setup.exe", bytes(5000, 8));
@@ -260,7 +282,7 @@ TEST_F(ZrkTool, MissingAndCorruptedVolumes) {
     EXPECT_EQ(lineCount(r.err), 1u) << r.err;
     EXPECT_NE(r.err.find("d.002.zrd: CRC error"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out" / "d.bin"));
-    EXPECT_FALSE(fs::exists(dir_ / "out" / "d.bin.zrk-part"));
+    EXPECT_FALSE(fs::exists(dir_ / "out"));  // made for this join, so gone with it
 
     fs::remove(dir_ / "arc" / "d.003.zrd");
     r = run({"info", path("arc/d.exe")});
@@ -540,10 +562,18 @@ protected:
     }
     // Waits until `grows` holds more than a few blocks, then interrupts `signals` times.
     // False when the tool ended first (the input is too small for this machine).
+    // The file the command writes, or in a folder given, the part file the join writes there.
+    static fs::path growing(const fs::path& given) {
+        std::error_code error;
+        if (!fs::is_directory(given, error)) return given;
+        for (const auto& entry : fs::directory_iterator(given, error))
+            if (entry.path().extension() == ".part") return entry.path();
+        return given / "none yet";
+    }
     bool interruptWhenGrown(pid_t pid, const fs::path& grows, int signals = 1) {
         for (int i = 0; i < 30000; ++i) {
             std::error_code error;
-            if (fs::file_size(grows, error) > (16u << 20) && !error) {
+            if (fs::file_size(growing(grows), error) > (16u << 20) && !error) {
                 for (int s = 0; s < signals; ++s) kill(pid, SIGINT);
                 return true;
             }
@@ -586,38 +616,40 @@ TEST_F(ZrkInterrupt, SplitRemovesTheVolumesItBegan) {
 
 TEST_F(ZrkInterrupt, JoinLeavesNoPartFileAndAnExistingTargetAsItWas) {
     ASSERT_EQ(run({"split", sparseInput().string(), "-n", "2", "-o", path("arc"), "--stub", stub_.string()}).code, 0);
-    const fs::path target = dir_ / "out" / "big.img", part = dir_ / "out" / "big.img.zrk-part";
+    const fs::path target = dir_ / "out" / "big.img", out = dir_ / "out";
+    fs::create_directories(out);
+    auto noPartFile = [&] { return growing(out) == out / "none yet"; };
 
     // No file of that name yet: none afterwards either.
     pid_t pid = start({"join", path("arc/big.exe"), "-o", path("out")});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(interruptWhenGrown(pid, part));
+    ASSERT_TRUE(interruptWhenGrown(pid, out));
     Result r = finish(pid);
     EXPECT_EQ(r.code, 130) << r.err;
     EXPECT_NE(r.err.find("the part file was removed; " + target.string() + " was not made"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(noPartFile());
     EXPECT_FALSE(fs::exists(target));
 
     // --force over an older file: the older file stays until the new one is complete.
     writeBytes(target, {'o', 'l', 'd'});
     pid = start({"join", path("arc/big.exe"), "-o", path("out"), "--force"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(interruptWhenGrown(pid, part));
+    ASSERT_TRUE(interruptWhenGrown(pid, out));
     r = finish(pid);
     EXPECT_EQ(r.code, 130) << r.err;
     EXPECT_NE(r.err.find(target.string() + " is unchanged"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(noPartFile());
     EXPECT_EQ(readBytes(target), (std::vector<char>{'o', 'l', 'd'}));
 
     // Two at once: either the first is handled in time, or the second ends the tool
     // there and then; the part file goes in both cases.
     pid = start({"join", path("arc/big.exe"), "-o", path("out"), "--force"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(interruptWhenGrown(pid, part, 2));
+    ASSERT_TRUE(interruptWhenGrown(pid, out, 2));
     r = finish(pid);
     EXPECT_EQ(r.code, 130) << r.err;
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(noPartFile());
     EXPECT_EQ(readBytes(target), (std::vector<char>{'o', 'l', 'd'}));
 
     // Not interrupted, the same command completes.
