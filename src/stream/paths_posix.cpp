@@ -136,6 +136,8 @@ std::optional<DriveRoom> driveRoom(const std::string& folder) {
     struct statvfs space;
     struct statfs kind;
     if (statvfs(host.c_str(), &space) != 0 || statfs(host.c_str(), &kind) != 0) return std::nullopt;
+    // Pseudo file systems (proc, sys) report no blocks at all: they cannot say.
+    if (space.f_blocks == 0) return std::nullopt;
     // The file systems whose file size limit matters here; the others hold any file.
     constexpr unsigned long kFatMagic = 0x4d44;  // msdos and vfat alike
     constexpr unsigned long kExfatMagic = 0x2011BAB0;

@@ -162,7 +162,7 @@ int run(int argc, char** argv) {
     for (CLI::App* command : {splitCommand, joinCommand, infoCommand, verifyCommand})
         command->allow_windows_style_options(false)->footer(
             "Passwords are never taken on the command line. Ctrl-C stops the work after the block in hand and "
-            "removes what it had half written: a join's .zrk-part file (an existing file of the target's name "
+            "removes what it had half written: a join's .part file (an existing file of the target's name "
             "stays as it was), the volumes a split had begun. Exit codes: 0 done, 1 failed, 2 usage, "
             "130 interrupted.");
 
