@@ -262,23 +262,24 @@ TEST(Combine, ADriveWithoutRoomIsRefusedWithItsFiguresBeforeAnythingIsWritten) {
         std::optional<DriveRoom> room(const std::string&) override { return given; }
     };
     struct Case {
-        DriveRoom room;
+        uint64_t freeBytes, largestFile;
+        const char* fileSystem;
         bool fits;
-        std::string figures;
+        const char* figures;
     } cases[] = {
-        {{999, UINT64_MAX, "ext4"}, false, "needs 1,000 bytes; this ext4 drive has 999 bytes free"},
-        {{UINT64_MAX, 999, "FAT32"}, false, "needs 1,000 bytes; the largest file on this FAT32 drive is 999 bytes"},
-        {{1000, 1000, ""}, true, ""},
+        {999, UINT64_MAX, "ext4", false, "needs 1,000 bytes; this ext4 drive has 999 bytes free"},
+        {UINT64_MAX, 999, "FAT32", false, "needs 1,000 bytes; the largest file on this FAT32 drive is 999 bytes"},
+        {1000, 1000, "", true, ""},
     };
     for (const Case& c : cases) {
         Fixture f(2);
         Drive drive;
-        drive.given = c.room;
+        drive.given = DriveRoom{c.freeBytes, c.largestFile, c.fileSystem};
         f.files = &drive;
         StatusLog log;
         EXPECT_EQ(f.combine(log), c.fits ? 1 : 0) << c.figures;
         if (c.fits) continue;
-        const uint32_t error = c.room.freeBytes < 1000 ? diskFullError() : fileTooLargeError();
+        const uint32_t error = c.freeBytes < 1000 ? diskFullError() : fileTooLargeError();
         const std::string detail = f.target.path("data.bin") + ": " + systemErrorText(error) + "; " + c.figures;
         EXPECT_EQ(log.reports, (std::vector<std::pair<uint32_t, std::string>>{{ARCERR_WRITE, detail}}));
         EXPECT_TRUE(fs::is_empty(f.target.host("")));
