@@ -504,8 +504,8 @@ int SplitArchive::failVolume(uint32_t code, const std::string& detail, uint32_t 
 
 int SplitArchive::missingVolume(uint32_t index, uint32_t count) {
     // Where the volumes were looked for, not where the file was to go.
-    return failVolume(ARCERR_NOT_FOUND, formatText("%s %d/%d", parentFolder(ownPath_).c_str(), int(index + 1), int(count)),
-                      index, "");
+    const std::string folder = parentFolder(ownPath_);
+    return failVolume(ARCERR_NOT_FOUND, formatText("%s %d/%d", folder.c_str(), int(index + 1), int(count)), index, "");
 }
 
 int SplitArchive::readPiece(uint32_t index, const VolumeSet::Volume& volume, Stream& output) {
@@ -953,7 +953,8 @@ int SplitArchive::combine() {
         // the target's name, by any spelling or link, stays as it is.
         const std::string own = archiveFileAt(targetPath_, set);
         if (!own.empty()) {
-            fileFailure_ = FileFailure{targetPath_, "is a file of the archive itself (" + own + "); it is not replaced", ""};
+            fileFailure_ =
+                FileFailure{targetPath_, "is a file of the archive itself (" + own + "); it is not replaced", ""};
             reportStatus(ARCERR_ABNORMAL, targetPath_);
             return 0;
         }

@@ -73,7 +73,8 @@ TEST(PlantedEntries, NeitherAtThePartNameNorAtTheTargetAreTheyWrittenThrough) {
         {Plant::Fifo, true, false},        {Plant::Folder, true, false},     {Plant::DeviceLink, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << (c.atTarget ? " at the target" : " at the part"));
+        SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind)
+                                          << (c.atTarget ? " at the target" : " at the part file's name"));
         ScratchFolder source, out, elsewhere, target;
         ArchiveWriterOptions options = writerOptions(source, out, "data.bin", original);
         options.volumeCount = 2;

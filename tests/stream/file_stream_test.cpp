@@ -265,7 +265,8 @@ TEST(RoomCheck, FreeSpaceAndTheLargestFileAreBothLimits) {
     const auto tooLarge = checkRoom(fat, 4'831'838'208ull);
     ASSERT_TRUE(tooLarge);
     EXPECT_EQ(tooLarge->error, fileTooLargeError());
-    EXPECT_EQ(tooLarge->figures, "needs 4,831,838,208 bytes; the largest file on this FAT32 drive is 4,294,967,295 bytes");
+    EXPECT_EQ(tooLarge->figures,
+              "needs 4,831,838,208 bytes; the largest file on this FAT32 drive is 4,294,967,295 bytes");
     const auto full = checkRoom(DriveRoom{1, UINT64_MAX, ""}, 2);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->error, diskFullError());

@@ -241,9 +241,9 @@ int runVerify(const InspectRequest& request) {
     // none was stored).
     const uint32_t storedCrc = view.date.fileCrc();
     if (check.stored != view.header.fileSize())
-        throw ToolError(shownPath(path) + formatText(": the volumes do not add up to the original file: %llu bytes for %llu",
-                                                     static_cast<unsigned long long>(check.stored),
-                                                     static_cast<unsigned long long>(view.header.fileSize())));
+        throw ToolError(shownPath(path) + ": the volumes do not add up to the original file: " +
+                        formatText("%llu bytes for %llu", static_cast<unsigned long long>(check.stored),
+                                   static_cast<unsigned long long>(view.header.fileSize())));
     if (storedCrc != 0 && check.fileCrc != storedCrc)
         throw ToolError(shownPath(path) + ": the volumes do not add up to the original file (its CRC differs)");
     std::cout << "all " << count << (count == 1 ? " volume" : " volumes") << " sound; " << view.name << " ("

@@ -38,8 +38,9 @@ struct MadeFolders {
             folders.push_back(missing);
             if (parentFolder(missing) == missing) break;
         }
-        if (!createFolder(folder))
-            throw ToolError(shownPath(folder) + ": cannot create the folder (" + systemErrorText(lastSystemError()) + ")");
+        if (createFolder(folder)) return;
+        const uint32_t error = lastSystemError();
+        throw ToolError(shownPath(folder) + ": cannot create the folder (" + systemErrorText(error) + ")");
     }
 };
 
@@ -76,7 +77,8 @@ int runJoin(const JoinRequest& request) {
         throw ToolError(shownPath(target) + ": is a link, a device or a pipe, not a file; it is not replaced");
     if (existing == EntryKind::File && !request.force)
         throw ToolError(shownPath(target) + ": already exists (use --force to replace it)");
-    const std::string targetState = shownPath(target) + (existing == EntryKind::File ? " is unchanged" : " was not made");
+    const std::string targetState =
+        shownPath(target) + (existing == EntryKind::File ? " is unchanged" : " was not made");
 
     ProgressBar bar("join");
     archive.setTargetPath(target);
@@ -114,8 +116,8 @@ int runJoin(const JoinRequest& request) {
     if (!ok) {
         // Failures at the target say what the system said.
         if (const std::optional<FileFailure>& at = archive.fileFailure())
-            throw ToolError(shownPath(at->path) + ": " + at->what + (at->reason.empty() ? "" : " (" + at->reason + ")") +
-                            "; " + targetState);
+            throw ToolError(shownPath(at->path) + ": " + at->what +
+                            (at->reason.empty() ? "" : " (" + at->reason + ")") + "; " + targetState);
         // A failure inside a piece names no file in its report; the archive knows which
         // volume it was reading.
         const auto& last = status.reports.empty() ? std::pair<uint32_t, std::string>{} : status.reports.back();
