@@ -80,6 +80,17 @@ int FileStream::open(const std::string& path, uint32_t mode) {
     return 1;
 }
 
+int FileStream::createNew(const std::string& path) {
+    path_ = path;
+    mode_ = CreateReadWrite;
+    close();
+    handle_ = file_backend::createNewFile(makeAbsolute(path));
+    size_ = 0;
+    return handle_ == kInvalidHandle ? 0 : 1;
+}
+
+int FileStream::sync() { return handle_ != kInvalidHandle && file_backend::syncFile(handle_) ? 1 : 0; }
+
 int FileStream::close() {
     const bool closed = handle_ == kInvalidHandle || file_backend::closeFile(handle_);
     handle_ = kInvalidHandle;

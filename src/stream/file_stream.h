@@ -55,6 +55,12 @@ public:
     // since 1601-01-01 UTC). 1 on success, 0 on failure.
     virtual int setLastWriteTime(uint64_t fileTime);
 
+    // Creates `path` for reading and writing, failing when anything of that name is
+    // there already: the file is then surely the caller's own.
+    virtual int createNew(const std::string& path);
+    // Writes the file's data through to the disk. 1 on success.
+    virtual int sync();
+
 private:
     std::string path_;
     Handle handle_ = kInvalidHandle;

@@ -13,6 +13,12 @@ std::unique_ptr<FileStream> FileSystem::open(const std::string& path, uint32_t m
     return file;
 }
 
+std::unique_ptr<FileStream> FileSystem::createNew(const std::string& path) {
+    auto file = std::make_unique<FileStream>();
+    if (!file->createNew(path)) return nullptr;
+    return file;
+}
+
 uint32_t FileSystem::listFiles(const std::string& folder, const std::string& pattern,
                                std::vector<FileEntry>& entries) {
     return zrk::listFiles(folder, pattern, entries);

@@ -22,6 +22,8 @@ public:
 
     // An open file (`mode` as FileStream::open), or null when it cannot be opened.
     virtual std::unique_ptr<FileStream> open(const std::string& path, uint32_t mode);
+    // A new file of that name (FileStream::createNew), or null when it cannot be made.
+    virtual std::unique_ptr<FileStream> createNew(const std::string& path);
     // The files of `folder` matching `pattern`, as listFiles() in paths.h.
     virtual uint32_t listFiles(const std::string& folder, const std::string& pattern,
                                std::vector<FileEntry>& entries);

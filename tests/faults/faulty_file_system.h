@@ -21,6 +21,7 @@ public:
     bool fails() { return ++calls_ == failAt_; }
 
     std::unique_ptr<FileStream> open(const std::string& path, uint32_t mode) override;
+    std::unique_ptr<FileStream> createNew(const std::string& path) override;
     uint32_t listFiles(const std::string& folder, const std::string& pattern, std::vector<FileEntry>& entries) override {
         return fails() ? 0 : FileSystem::listFiles(folder, pattern, entries);
     }
@@ -59,6 +60,7 @@ public:
     int setLastWriteTime(uint64_t fileTime) override {
         return files_.fails() ? 0 : FileStream::setLastWriteTime(fileTime);
     }
+    int sync() override { return files_.fails() ? 0 : FileStream::sync(); }
     // A failing close still lets the handle go, as the system does.
     int close() override {
         const bool failed = files_.fails();
@@ -74,6 +76,13 @@ inline std::unique_ptr<FileStream> FaultyFileSystem::open(const std::string& pat
     if (fails()) return nullptr;
     auto file = std::make_unique<FaultyFile>(*this, mode);
     if (!file->FileStream::open(path, mode)) return nullptr;
+    return file;
+}
+
+inline std::unique_ptr<FileStream> FaultyFileSystem::createNew(const std::string& path) {
+    if (fails()) return nullptr;
+    auto file = std::make_unique<FaultyFile>(*this, CreateReadWrite);
+    if (!file->FileStream::createNew(path)) return nullptr;
     return file;
 }
 

@@ -31,11 +31,23 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return args;
 }
 
+namespace {
+// Not in the headers of every toolchain: the console mode that draws terminal escapes.
+constexpr DWORD kVirtualTerminalProcessing = 0x0004;
+bool escapesDrawn = false;
+} // namespace
+
 void prepareConsole() {
     // Set already at process start; called here too so the start-up names it.
     setSafeDllSearchOrder();
     SetConsoleOutputCP(CP_UTF8);
+    // Consoles before Windows 10 refuse the mode, and print escapes as text.
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    escapesDrawn = GetConsoleMode(error, &mode) && SetConsoleMode(error, mode | kVirtualTerminalProcessing);
 }
+
+bool stderrDrawsEscapes() { return escapesDrawn; }
 
 bool stderrIsTerminal() {
     DWORD mode = 0;
@@ -53,10 +65,11 @@ bool readHiddenLine(const std::string& prompt, std::string& line) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD saved = 0;
     if (!GetConsoleMode(input, &saved)) {
-        // Not a console: a redirected line, read as bytes.
-        if (!std::getline(std::cin, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
+        // Not a console: a redirected line, read as bytes; nothing echoes its line end.
+        const bool read = bool(std::getline(std::cin, line));
+        std::fputs("\n", stderr);
+        if (read && !line.empty() && line.back() == '\r') line.pop_back();
+        return read;
     }
     SetConsoleMode(input, saved & ~DWORD(ENABLE_ECHO_INPUT));
     std::u16string text;

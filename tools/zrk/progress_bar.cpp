@@ -28,7 +28,8 @@ std::string progressLine(const std::string& label, uint64_t done, uint64_t total
 }
 
 ProgressBar::ProgressBar(std::string label)
-    : label_(std::move(label)), enabled_(stderrIsTerminal()), start_(Clock::now()), lastDraw_(start_) {}
+    : label_(std::move(label)), enabled_(stderrIsTerminal()), escapes_(stderrDrawsEscapes()), start_(Clock::now()),
+      lastDraw_(start_) {}
 
 ProgressBar::~ProgressBar() { finish(); }
 
@@ -42,7 +43,11 @@ void ProgressBar::update(uint64_t done, uint64_t total) {
 
 void ProgressBar::draw(uint64_t done, uint64_t total) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    std::fprintf(stderr, "\r%s\x1b[K", progressLine(label_, done, total, seconds).c_str());
+    const std::string line = progressLine(label_, done, total, seconds);
+    // Without escapes, spaces cover what is left of a longer line drawn before.
+    const std::string tail = escapes_ ? "\x1b[K" : std::string(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' ');
+    std::fprintf(stderr, "\r%s%s", line.c_str(), tail.c_str());
+    drawnWidth_ = line.size();
     std::fflush(stderr);
     drawn_ = true;
 }
@@ -52,6 +57,7 @@ void ProgressBar::finish() {
     std::fputs("\n", stderr);
     std::fflush(stderr);
     drawn_ = false;
+    drawnWidth_ = 0;
     start_ = Clock::now();
 }
 

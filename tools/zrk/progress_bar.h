@@ -25,7 +25,9 @@ private:
 
     std::string label_;
     bool enabled_;
+    bool escapes_;
     bool drawn_ = false;
+    size_t drawnWidth_ = 0;
     Clock::time_point start_;
     Clock::time_point lastDraw_;
 };
