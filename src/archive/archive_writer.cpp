@@ -194,12 +194,6 @@ std::unique_ptr<FileStream> ArchiveWriter::stage(const std::string& target) {
     return file;
 }
 
-const std::string& ArchiveWriter::temporaryOf(const std::string& target) const {
-    for (const Staged& file : staged_)
-        if (file.target == target) return file.temporary;
-    return target;
-}
-
 int ArchiveWriter::commit() {
     // The earlier files first go aside under reserved names, so that any failure until
     // the last new file is in place can put every one of them back.
@@ -387,7 +381,8 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     for (uint32_t v = 0; v < count; ++v) {
         const uint64_t start = uint64_t(v) * perVolume;
         const uint64_t size = start >= fileSize ? 0 : std::min(perVolume, fileSize - start);
-        if (!patchDate(files_, temporaryOf(volumePaths_[v]), storedDate(date, header(v, size), encrypted, password)))
+        // Volumes are staged in their order, before the program.
+        if (!patchDate(files_, staged_[v].temporary, storedDate(date, header(v, size), encrypted, password)))
             return fail(failure(volumePaths_[v], "cannot write"));
     }
 

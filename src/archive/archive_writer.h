@@ -78,7 +78,6 @@ private:
     std::unique_ptr<FileStream> createTemporary(std::string& path, std::string& reason);
     // Such a file staged for `target`; when none can be made, error() says why.
     std::unique_ptr<FileStream> stage(const std::string& target);
-    const std::string& temporaryOf(const std::string& target) const;
     // Moves the earlier files aside and the new ones into place.
     int commit();
     // Puts back what commit() moved and removes what write() made.
