@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/volume_sizes.h"
+#include "startup/settings_container.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -321,9 +322,11 @@ TEST_F(ZrkTool, PasswordFileLineEndingsAndByteOrderMark) {
     std::ofstream(dir_ / "unix") << "pass word\n";
     std::ofstream(dir_ / "dos") << "\xEF\xBB\xBFpass word\r\nnext\r\n";
     std::ofstream(dir_ / "bare") << "pass word";
+    // A Windows editor's "Unicode": UTF-16 little-endian with a byte-order mark.
+    std::ofstream(dir_ / "utf16") << std::string("\xFF\xFEp\0a\0s\0s\0 \0w\0o\0r\0d\0\r\0\n\0", 22);
     std::ofstream(dir_ / "empty") << "\nnot this\n";
     ASSERT_EQ(split("w.bin", bytes(5000, 14), {"-n", "2", "--password-file", path("unix")}).code, 0);
-    for (const char* file : {"dos", "bare"}) {
+    for (const char* file : {"dos", "bare", "utf16"}) {
         fs::remove_all(dir_ / "out");
         const Result r = run({"join", path("arc/w.exe"), "-o", path("out"), "--password-file", path(file)});
         EXPECT_EQ(r.code, 0) << file << ": " << r.err;
@@ -499,6 +502,55 @@ TEST_F(ZrkTool, ManyVolumesNeedForce) {
     const Result r = split("m.bin", data, {"-s", tooSmall});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("has no room for data; the smallest is " + smallest + " bytes"), std::string::npos) << r.err;
+}
+
+// What cannot make a sound archive is refused with the file and the reason, and
+// nothing is written.
+TEST_F(ZrkTool, SplitRefusesUnsoundInputs) {
+    writeBytes(dir_ / "in" / "r.bin", bytes(1000, 17));
+    writeBytes(dir_ / "empty.key", {});
+    std::ofstream(dir_ / "text.exe") << "not a program\n";
+    std::vector<char> foreign = stubBytes(3000, 18);
+    std::fill(foreign.begin() + 0x100, foreign.begin() + 0x200, 'x');  // no marker
+    writeBytes(dir_ / "foreign.exe", foreign);
+    const std::string in = path("in/r.bin"), stub = stub_.string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{path("in"), "--stub", stub}, path("in") + ": is a folder, not a file"},
+        {{in, "--stub", stub, "-k", path("in")}, path("in") + ": the key file is a folder"},
+        {{in, "--stub", stub, "-k", path("nokey")}, path("nokey") + ": the key file does not exist"},
+        {{in, "--stub", stub, "-k", path("empty.key")}, path("empty.key") + ": the key file is empty"},
+        {{in, "--stub", path("text.exe")}, path("text.exe") + ": not a Windows program"},
+        {{in, "--stub", path("foreign.exe")}, path("foreign.exe") + ": a Windows program, but not the combining program"},
+        {{in, "--stub", path("in")}, path("in") + ": is a folder, not the program"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"split"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        for (const char* more : {"-n", "2", "-o"}) args.push_back(more);
+        args.push_back(path("arc"));
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 1) << c.reason;
+        EXPECT_EQ(r.err.rfind("zrk: " + c.reason, 0), 0u) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir_ / "arc")) << c.reason;
+    }
+}
+
+// The recipient's password is hidden as it is typed unless --show-password is given.
+TEST_F(ZrkTool, WizardHidesThePasswordUnlessAsked) {
+    for (const bool show : {false, true}) {
+        fs::remove_all(dir_ / "arc");
+        std::vector<std::string> options{"-n", "1"};
+        if (show) options.push_back("--show-password");
+        ASSERT_EQ(split("h.bin", bytes(100, 19), options).code, 0);
+        zrk::PayloadSettings settings;
+        zrk::MessageTable table;
+        ASSERT_EQ(zrk::loadSettingsFromFile(path("arc/h.exe"), settings, table), 1);
+        EXPECT_EQ(settings.maskPassword, show ? 0u : 1u);
+    }
 }
 
 TEST_F(ZrkTool, EnglishPayloadCarriesTheEnglishTable) {

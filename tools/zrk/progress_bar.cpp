@@ -27,6 +27,12 @@ std::string progressLine(const std::string& label, uint64_t done, uint64_t total
     return line;
 }
 
+std::string redrawText(const std::string& line, size_t drawnWidth, bool escapes) {
+    // Without escapes, spaces cover what is left of a longer line drawn before.
+    if (escapes) return "\r" + line + "\x1b[K";
+    return "\r" + line + std::string(drawnWidth > line.size() ? drawnWidth - line.size() : 0, ' ');
+}
+
 ProgressBar::ProgressBar(std::string label)
     : label_(std::move(label)), enabled_(stderrIsTerminal()), escapes_(stderrDrawsEscapes()), start_(Clock::now()),
       lastDraw_(start_) {}
@@ -44,9 +50,7 @@ void ProgressBar::update(uint64_t done, uint64_t total) {
 void ProgressBar::draw(uint64_t done, uint64_t total) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     const std::string line = progressLine(label_, done, total, seconds);
-    // Without escapes, spaces cover what is left of a longer line drawn before.
-    const std::string tail = escapes_ ? "\x1b[K" : std::string(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' ');
-    std::fprintf(stderr, "\r%s%s", line.c_str(), tail.c_str());
+    std::fputs(redrawText(line, drawnWidth_, escapes_).c_str(), stderr);
     drawnWidth_ = line.size();
     std::fflush(stderr);
     drawn_ = true;
