@@ -41,7 +41,9 @@ int32_t FileStream::write(const void* buffer, uint32_t count) {
         uint32_t done = 0;
         if (!file_backend::writeFile(handle_, bytes + total, piece, done)) break;
         total += done;
-        if (done != piece) break;
+        // After a short write, the next call writes the rest or says why it cannot (a
+        // full disk), so that the caller can read the reason.
+        if (done == 0) break;
     }
     return int32_t(total);
 }

@@ -31,23 +31,15 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return args;
 }
 
-namespace {
-// Not in the headers of every toolchain: the console mode that draws terminal escapes.
-constexpr DWORD kVirtualTerminalProcessing = 0x0004;
-bool escapesDrawn = false;
-} // namespace
-
 void prepareConsole() {
     // Set already at process start; called here too so the start-up names it.
     setSafeDllSearchOrder();
     SetConsoleOutputCP(CP_UTF8);
-    // Consoles before Windows 10 refuse the mode, and print escapes as text.
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    escapesDrawn = GetConsoleMode(error, &mode) && SetConsoleMode(error, mode | kVirtualTerminalProcessing);
 }
 
-bool stderrDrawsEscapes() { return escapesDrawn; }
+// Consoles before Windows 10 print escapes as text, and Wine's does so even with the
+// virtual-terminal mode that it reports as set: no console is trusted with them.
+bool stderrDrawsEscapes() { return false; }
 
 bool stderrIsTerminal() {
     DWORD mode = 0;

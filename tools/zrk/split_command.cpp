@@ -135,7 +135,10 @@ int runSplit(const SplitRequest& request) {
         if (!request.force && pathExists(out))
             throw ToolError(shownPath(out) + ": already exists (use --force to replace it)");
     }
-    if (!pathExists(folder) && !createFolder(folder)) throw ToolError(shownPath(folder) + ": cannot create the folder");
+    if (pathExists(folder) && !(getAttributes(folder) & kAttributeFolder))
+        throw ToolError(shownPath(folder) + ": is a file, not a folder (given with -o)");
+    if (!pathExists(folder) && !createFolder(folder))
+        throw ToolError(shownPath(folder) + ": cannot create the folder: " + lastSystemError());
 
     const Key key = readKey(request.key, true);
 
