@@ -141,6 +141,7 @@ TEST(FileSystemFaults, EveryCallOfASplitOverAnOldArchiveFailsCleanly) {
         EXPECT_EQ(a.combine(), 1) << "call " << n;
         EXPECT_EQ(out.read("data.bin"), original) << "call " << n;
     }
+    RecordProperty("split_failures", int(failures));
     EXPECT_GT(failures, calls / 2) << calls << " calls";
 }
 
