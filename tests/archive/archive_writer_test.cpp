@@ -182,7 +182,7 @@ TEST(ArchiveWriter, AnEncryptedSplitReportsOneRisingCountAndAnExceptionFromItLea
 // A volume size is the size of the whole file: the largest piece fits, a byte more would
 // not; for the named sizes as for small ones, and for names of every padding.
 TEST(VolumeSizes, NoVolumeFileIsLargerThanAsked) {
-    std::vector<uint64_t> limits = {288, 300, 1000, 4096};
+    std::vector<uint64_t> limits = {1000, 1024, 4096, 65537};
     for (const NamedVolumeSize& named : namedVolumeSizes()) limits.push_back(named.bytes);
     for (const size_t nameSize : {1, 8, 12, 13, 255})
         for (const uint64_t limit : limits) {

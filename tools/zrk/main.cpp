@@ -131,7 +131,7 @@ int run(int argc, char** argv) {
     size->excludes(count);
     splitCommand->add_option("-o,--output", split.outputFolder, "Folder for the archive (default: the file's folder)")
         ->type_name("DIR");
-    addKeyOptions(*splitCommand, split.key, "twice");
+    addKeyOptions(*splitCommand, split.key, "twice at a terminal, once from a pipe");
     auto* stub = splitCommand
                      ->add_option("--stub", split.stub,
                                   "The combining program (default: zrkcombine.exe, or x64/zrkcombine.exe with --arch "
