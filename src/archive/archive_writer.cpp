@@ -226,20 +226,15 @@ int ArchiveWriter::commit() {
 void ArchiveWriter::undo() {
     for (auto file = staged_.rbegin(); file != staged_.rend(); ++file) {
         const std::string& made = file->placed ? file->target : file->temporary;
-        if (file->hasOld) {
-            // Moving the earlier file back replaces the new one.
-            if (files_.replaceFile(file->backup, file->target)) {
-                file->backup.clear();
-                if (!file->placed && !files_.removeFile(made)) leftovers_.push_back(made);
-            } else {
-                leftovers_.push_back(file->backup);
-                error_ += (error_.empty() ? "the earlier " : "; the earlier ") + file->target + " is kept as " +
-                          file->backup;
-                file->backup.clear();
-            }
-        } else if (!files_.removeFile(made)) {
-            leftovers_.push_back(made);
+        // Moving the earlier file back replaces a new one in its place.
+        const bool restored = file->hasOld && files_.replaceFile(file->backup, file->target);
+        if (file->hasOld && !restored) {
+            leftovers_.push_back(file->backup);
+            error_ += (error_.empty() ? "the earlier " : "; the earlier ") + file->target + " is kept as " +
+                      file->backup;
         }
+        if (file->hasOld) file->backup.clear();
+        if (!(file->placed && restored) && !files_.removeFile(made)) leftovers_.push_back(made);
         if (!file->backup.empty() && !files_.removeFile(file->backup)) leftovers_.push_back(file->backup);
     }
     staged_.clear();
