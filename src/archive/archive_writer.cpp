@@ -79,7 +79,9 @@ bool writeLeaf(ChunkStream& container, Stream& stream, const char* tag, const vo
 }
 
 // The failed step on `path` and the system's reason, read at once.
-std::string failure(const std::string& path, const char* step) { return path + ": " + step + ": " + lastSystemError(); }
+std::string failure(const std::string& path, const char* step) {
+    return path + ": " + step + ": " + lastSystemError();
+}
 
 // Rewrites the date record of a finished volume and the headers that cover it, and
 // puts the whole file on the disk.
@@ -107,9 +109,8 @@ bool patchDate(FileSystem& files, const std::string& path, const DateRecord& sto
 // one. `moved` hears of every block written. "" or what failed; `path` names the
 // volume and `inputPath` the input in it.
 std::string writeVolume(FileStream& out, const std::string& path, const std::string& inputPath, Stream& input,
-                        uint64_t size,
-                        const std::vector<unsigned char>& info, const DateRecord& placeholder, StreamCipher* cipher,
-                        unsigned char* block, uint32_t blockSize, uint32_t& crc,
+                        uint64_t size, const std::vector<unsigned char>& info, const DateRecord& placeholder,
+                        StreamCipher* cipher, unsigned char* block, uint32_t blockSize, uint32_t& crc,
                         const std::function<void(uint32_t)>& moved) {
     ChunkStream root;
     root.attach(out, 0, 0);
@@ -261,7 +262,8 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
         std::vector<unsigned char> block(65536);
         for (uint64_t left = key->size(); left != 0;) {
             const uint32_t n = left < block.size() ? uint32_t(left) : uint32_t(block.size());
-            if (key->read(block.data(), n) != int32_t(n)) return fail(failure(options_.keyFilePath, "cannot read"));
+            if (key->read(block.data(), n) != int32_t(n))
+                return fail(failure(options_.keyFilePath, "cannot read"));
             digest.update(block.data(), n);
             left -= n;
         }
@@ -279,10 +281,11 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     if (perVolume != 0) {
         perVolume = volumeDataCapacity(name.size(), options_.volumeSize);
         if (perVolume == 0 && fileSize != 0)
-            return fail(formatText("a volume of %llu bytes cannot hold any data: with the name %s its records take "
-                                   "%llu bytes",
-                                   static_cast<unsigned long long>(options_.volumeSize), name.c_str(),
-                                   static_cast<unsigned long long>(volumeFileSize(name.size(), 0))));
+            return fail(
+                formatText("a volume of %llu bytes cannot hold any data: with the name %s its records take "
+                           "%llu bytes",
+                           static_cast<unsigned long long>(options_.volumeSize), name.c_str(),
+                           static_cast<unsigned long long>(volumeFileSize(name.size(), 0))));
         count64 = perVolume == 0 ? 0 : fileSize / perVolume + (fileSize % perVolume != 0);
     } else if (options_.volumeCount != 0) {
         count64 = options_.volumeCount;
@@ -361,12 +364,12 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
         StreamCipher cipher;
         if (plan.keyHeader) cipher.setKey(password, plan.keyHeader->bytes.data(), ArchiveHeader::kSize);
         uint32_t pieceCrc = 0;
-        const std::string error =
-            writeVolume(*created, plan.path, options_.inputPath, input, plan.size, plan.info, plan.placeholder,
-                        plan.keyHeader ? &cipher : nullptr, block.get(), blockSize, pieceCrc, [&](uint32_t k) {
-                            done += k;
-                            if (options_.progress) options_.progress(done, fileSize);
-                        });
+        const std::string error = writeVolume(*created, plan.path, options_.inputPath, input, plan.size,
+                                              plan.info, plan.placeholder, plan.keyHeader ? &cipher : nullptr,
+                                              block.get(), blockSize, pieceCrc, [&](uint32_t k) {
+                                                  done += k;
+                                                  if (options_.progress) options_.progress(done, fileSize);
+                                              });
         if (!error.empty()) return fail(error);
         fileCrc = crc32.combine(fileCrc, 0, pieceCrc, plan.size);
     }
@@ -481,14 +484,14 @@ int ArchiveWriter::writeInParallel(uint32_t count, const std::function<VolumePla
                 } else {
                     StreamCipher cipher;
                     cipher.setKey(password, job.plan.keyHeader->bytes.data(), ArchiveHeader::kSize);
-                    out.error = writeVolume(*job.out, job.plan.path, options_.inputPath, *input, job.plan.size,
-                                            job.plan.info,
-                                            job.plan.placeholder, &cipher, w.block.get(), blockSize, out.crc,
-                                            [&](uint32_t k) {
+                    out.error = writeVolume(*job.out, job.plan.path, options_.inputPath, *input,
+                                            job.plan.size, job.plan.info, job.plan.placeholder, &cipher,
+                                            w.block.get(), blockSize, out.crc, [&](uint32_t k) {
                                                 {
                                                     std::lock_guard<std::mutex> hold(shared.lock);
                                                     shared.moved += k;
-                                                    if (shared.stop || job.index > shared.limit) throw Abandoned();
+                                                    if (shared.stop || job.index > shared.limit)
+                                                        throw Abandoned();
                                                 }
                                                 shared.toCaller.notify_one();
                                             });

@@ -69,9 +69,9 @@ private:
     struct Staged {
         std::string temporary;
         std::string target;
-        std::string backup;     // reserved name, empty when none is held
-        bool hasOld = false;    // `backup` holds the earlier target
-        bool placed = false;    // the new file is at `target`
+        std::string backup;   // reserved name, empty when none is held
+        bool hasOld = false;  // `backup` holds the earlier target
+        bool placed = false;  // the new file is at `target`
     };
     // A new file of a fresh temporary name in the output folder, or null and the
     // system's reason.

@@ -27,10 +27,10 @@ constexpr uint64_t padded(uint64_t size) { return (size + kAlignment - 1) / kAli
 
 // Everything but the data's own padded bytes.
 uint64_t overhead(size_t nameSize) {
-    return ChunkHeader::kSize                                               // the container
+    return ChunkHeader::kSize                                                  // the container
            + ChunkHeader::kSize + padded(ArchiveHeader::kSize + 4 + nameSize)  // header and name
-           + ChunkHeader::kSize + padded(DateRecord::kSize)                   // date record
-           + ChunkHeader::kSize;                                              // the data's header
+           + ChunkHeader::kSize + padded(DateRecord::kSize)                    // date record
+           + ChunkHeader::kSize;                                               // the data's header
 }
 
 } // namespace

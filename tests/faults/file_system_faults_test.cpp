@@ -124,7 +124,8 @@ TEST(FileSystemFaults, EveryCallOfASplitOverAnOldArchiveFailsCleanly) {
         const int result = split(files, leftovers);
         ASSERT_GE(files.calls(), n) << "call " << n << " was never made";
         // Only a file it could not remove again stays, and it is named.
-        for (const std::string& path : leftovers) fs::remove(out.host(path.substr(path.find_last_of('\\') + 1)));
+        for (const std::string& path : leftovers)
+            fs::remove(out.host(path.substr(path.find_last_of('\\') + 1)));
         if (result == 0) {
             ++failures;
             EXPECT_TRUE(contents() == old) << "call " << n;

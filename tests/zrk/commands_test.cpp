@@ -485,8 +485,9 @@ TEST_F(ZrkTool, ManyVolumesNeedForce) {
     struct Case {
         std::vector<std::string> options;
         const char* refusal;
-    } cases[] = {{{"-s", smallest}, "that makes 10,001 volumes; give a larger -s, or --force to make them all"},
-                 {{"-n", "10001"}, "that makes 10,001 volumes; give a smaller -n, or --force to make them all"}};
+    } cases[] = {
+        {{"-s", smallest}, "that makes 10,001 volumes; give a larger -s, or --force to make them all"},
+        {{"-n", "10001"}, "that makes 10,001 volumes; give a smaller -n, or --force to make them all"}};
     for (const Case& c : cases) {
         Result r = split("m.bin", data, c.options);
         EXPECT_EQ(r.code, 1);
@@ -501,7 +502,8 @@ TEST_F(ZrkTool, ManyVolumesNeedForce) {
     const std::string tooSmall = std::to_string(zrk::volumeFileSize(5, 0));
     const Result r = split("m.bin", data, {"-s", tooSmall});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("has no room for data; the smallest is " + smallest + " bytes"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("has no room for data; the smallest is " + smallest + " bytes"), std::string::npos)
+        << r.err;
 }
 
 // What cannot make a sound archive is refused with the file and the reason, and
@@ -523,7 +525,8 @@ TEST_F(ZrkTool, SplitRefusesUnsoundInputs) {
         {{in, "--stub", stub, "-k", path("nokey")}, path("nokey") + ": the key file does not exist"},
         {{in, "--stub", stub, "-k", path("empty.key")}, path("empty.key") + ": the key file is empty"},
         {{in, "--stub", path("text.exe")}, path("text.exe") + ": not a Windows program"},
-        {{in, "--stub", path("foreign.exe")}, path("foreign.exe") + ": a Windows program, but not the combining program"},
+        {{in, "--stub", path("foreign.exe")},
+         path("foreign.exe") + ": a Windows program, but not the combining program"},
         {{in, "--stub", path("in")}, path("in") + ": is a folder, not the program"},
     };
     for (const Case& c : cases) {
@@ -665,7 +668,8 @@ protected:
 TEST_F(ZrkInterrupt, SplitLeavesAnExistingArchiveAsItWas) {
     ASSERT_EQ(split("big.img", bytes(5000, 16), {"-n", "3"}).code, 0);
     std::map<fs::path, std::vector<char>> before;
-    for (const auto& entry : fs::directory_iterator(dir_ / "arc")) before[entry.path()] = readBytes(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir_ / "arc"))
+        before[entry.path()] = readBytes(entry.path());
     ASSERT_EQ(before.size(), 4u);
     const fs::path input = sparseInput();
     const pid_t pid =
@@ -674,9 +678,11 @@ TEST_F(ZrkInterrupt, SplitLeavesAnExistingArchiveAsItWas) {
     ASSERT_TRUE(interruptWhenGrown(pid, dir_ / "arc"));
     const Result r = finish(pid);
     EXPECT_EQ(r.code, 130) << r.err;
-    EXPECT_EQ(r.err, "zrk: interrupted; no file was written or replaced; " + input.string() + " is unchanged\n");
+    EXPECT_EQ(r.err,
+              "zrk: interrupted; no file was written or replaced; " + input.string() + " is unchanged\n");
     std::map<fs::path, std::vector<char>> after;
-    for (const auto& entry : fs::directory_iterator(dir_ / "arc")) after[entry.path()] = readBytes(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir_ / "arc"))
+        after[entry.path()] = readBytes(entry.path());
     EXPECT_TRUE(after == before);
     EXPECT_EQ(fs::file_size(input), 240u << 20);
 }

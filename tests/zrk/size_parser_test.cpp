@@ -29,10 +29,9 @@ TEST(SizeParser, FractionsAreExact) {
 }
 
 TEST(SizeParser, NamedSizesOfMedia) {
-    const std::pair<const char*, uint64_t> cases[] = {{"fat32", 4294967295u}, {"FAT32", 4294967295u},
-                                                      {"cd", 700000000u},     {"dvd", 4700000000u},
-                                                      {"dvd-dl", 8500000000u}, {"bd", 25000000000u},
-                                                      {"email", 25000000u}};
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"fat32", 4294967295u},  {"FAT32", 4294967295u}, {"cd", 700000000u},  {"dvd", 4700000000u},
+        {"dvd-dl", 8500000000u}, {"bd", 25000000000u},   {"email", 25000000u}};
     for (const auto& [name, bytes] : cases) EXPECT_EQ(parseSize(name), bytes) << name;
     EXPECT_FALSE(parseSize("dvd2").has_value());
 }

@@ -22,11 +22,12 @@ using namespace zrk::tool;
 void addKeyOptions(CLI::App& command, KeyOptions& key, const char* what) {
     auto* prompt = command.add_flag("--password-prompt", key.prompt,
                                     std::string("Ask for the password ") + what + " (not echoed)");
-    auto* file = command
-                     .add_option("--password-file", key.passwordFile,
-                                 "Read the password from the first line of F: UTF-8 (with or without a byte-order "
-                                 "mark) or UTF-16 with a byte-order mark is read as text, other bytes as they are")
-                     ->type_name("F");
+    auto* file =
+        command
+            .add_option("--password-file", key.passwordFile,
+                        "Read the password from the first line of F: UTF-8 (with or without a byte-order "
+                        "mark) or UTF-16 with a byte-order mark is read as text, other bytes as they are")
+            ->type_name("F");
     auto* keyFile =
         command.add_option("-k,--key-file", key.keyFile, "Use the contents of KEYFILE as the key")->type_name("KEYFILE");
     prompt->excludes(file, keyFile);
@@ -98,17 +99,18 @@ int run(int argc, char** argv) {
     std::string sizeText;
     std::string named;
     for (const zrk::NamedVolumeSize& size : zrk::namedVolumeSizes())
-        named += (named.empty() ? "" : ", ") + std::string(size.name) + " (" + std::string(size.medium) + ", " +
-                 groupedNumber(size.bytes) + ")";
+        named += (named.empty() ? "" : ", ") + std::string(size.name) + " (" + std::string(size.medium) +
+                 ", " + groupedNumber(size.bytes) + ")";
     CLI::App* splitCommand = app.add_subcommand("split", "Cut FILE into <name>.exe and its volumes");
     splitCommand->add_option("FILE", split.input, "The file to split")->required();
     auto* size =
         splitCommand
-            ->add_option("-s,--size", sizeText,
-                         "The largest size of a volume file, its records included. Units: k, M, G, T are powers of "
-                         "1000 (700M = 700,000,000); KiB, MiB, GiB, TiB are powers of 1024 (1GiB = 1,073,741,824); a "
-                         "bare number is bytes. Fractions allowed with a unit (4.7G). Or a medium's name: " +
-                             named)
+            ->add_option(
+                "-s,--size", sizeText,
+                "The largest size of a volume file, its records included. Units: k, M, G, T are powers of "
+                "1000 (700M = 700,000,000); KiB, MiB, GiB, TiB are powers of 1024 (1GiB = 1,073,741,824); a "
+                "bare number is bytes. Fractions allowed with a unit (4.7G). Or a medium's name: " +
+                    named)
             ->type_name("SIZE")
             ->check(CLI::Validator(
                 [](std::string& text) {
@@ -151,7 +153,8 @@ int run(int argc, char** argv) {
         ->check(oneOf({"ja", "en"}, "a language of the wizard"));
     splitCommand->add_flag("--show-password", split.showPassword,
                            "Let the combine wizard show the password as it is typed (default: hidden)");
-    splitCommand->add_flag("--force", split.force, "Replace existing archive files, and make more than 10,000 volumes");
+    splitCommand->add_flag("--force", split.force,
+                           "Replace existing archive files, and make more than 10,000 volumes");
 
     JoinRequest join;
     CLI::App* joinCommand = app.add_subcommand("join", "Rebuild the original file from EXE and its volumes");
@@ -174,10 +177,10 @@ int run(int argc, char** argv) {
 
     for (CLI::App* command : {splitCommand, joinCommand, infoCommand, verifyCommand})
         command->allow_windows_style_options(false)->footer(
-            "Passwords are never taken on the command line. Ctrl-C stops the work after the block in hand and "
-            "removes what it had half written: a join's .zrk-part file (an existing file of the target's name "
-            "stays as it was), a split's temporary files (an existing archive of the same name stays as it was). "
-            "Exit codes: 0 done, 1 failed, 2 usage, 130 interrupted.");
+            "Passwords are never taken on the command line. Ctrl-C stops the work after the block in hand "
+            "and removes what it had half written: a join's .zrk-part file (an existing file of the "
+            "target's name stays as it was), a split's temporary files (an existing archive of the same "
+            "name stays as it was). Exit codes: 0 done, 1 failed, 2 usage, 130 interrupted.");
 
     try {
         app.parse(argc, argv);

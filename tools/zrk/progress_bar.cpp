@@ -34,7 +34,10 @@ std::string redrawText(const std::string& line, size_t drawnWidth, bool escapes)
 }
 
 ProgressBar::ProgressBar(std::string label)
-    : label_(std::move(label)), enabled_(stderrIsTerminal()), escapes_(stderrDrawsEscapes()), start_(Clock::now()),
+    : label_(std::move(label)),
+      enabled_(stderrIsTerminal()),
+      escapes_(stderrDrawsEscapes()),
+      start_(Clock::now()),
       lastDraw_(start_) {}
 
 ProgressBar::~ProgressBar() { finish(); }

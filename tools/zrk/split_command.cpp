@@ -12,11 +12,11 @@
 #include "error/system_error.h"
 #include "interrupt.h"
 #include "progress_bar.h"
-#include "stub_search.h"
 #include "startup/settings_container.h"
 #include "stream/file_stream.h"
 #include "stream/memory_stream.h"
 #include "stream/paths.h"
+#include "stub_search.h"
 #include "text/text_format.h"
 #include "tool_support.h"
 
@@ -28,7 +28,8 @@ namespace {
 // "; could not remove a, b", or "" when nothing is left.
 std::string leftoverText(const std::vector<std::string>& leftovers) {
     std::string text;
-    for (const std::string& path : leftovers) text += (text.empty() ? "; could not remove " : ", ") + shownPath(path);
+    for (const std::string& path : leftovers)
+        text += (text.empty() ? "; could not remove " : ", ") + shownPath(path);
     return text;
 }
 
@@ -63,7 +64,8 @@ int runSplit(const SplitRequest& request) {
     if (!pathExists(input)) throw ToolError(request.input + ": no such file");
     if (getAttributes(input) & kAttributeFolder) throw ToolError(request.input + ": is a folder, not a file");
     FileStream probe;
-    if (!probe.open(input, ReadExisting)) throw ToolError(request.input + ": cannot open the file: " + lastSystemError());
+    if (!probe.open(input, ReadExisting))
+        throw ToolError(request.input + ": cannot open the file: " + lastSystemError());
     const uint64_t fileSize = probe.size();
     probe.close();
 
@@ -82,7 +84,8 @@ int runSplit(const SplitRequest& request) {
         }
     } else {
         stub = corePath(request.stub);
-        if (!pathExists(stub)) throw ToolError(shownPath(stub) + ": no such file (the program given with --stub)");
+        if (!pathExists(stub))
+            throw ToolError(shownPath(stub) + ": no such file (the program given with --stub)");
         if (getAttributes(stub) & kAttributeFolder)
             throw ToolError(shownPath(stub) + ": is a folder, not the program (given with --stub)");
     }
@@ -103,7 +106,8 @@ int runSplit(const SplitRequest& request) {
                                                      static_cast<unsigned long long>(kLocateWindow)));
     // Anything else would make an .exe that is no program, or not ours.
     const std::string problem = stubProblem(stub);
-    if (!problem.empty()) throw ToolError(shownPath(stub) + ": " + problem + "; it cannot be the archive's program");
+    if (!problem.empty())
+        throw ToolError(shownPath(stub) + ": " + problem + "; it cannot be the archive's program");
 
     // The names the writer will use, checked before anything is written.
     const std::string name = baseName(input);
@@ -125,7 +129,8 @@ int runSplit(const SplitRequest& request) {
     // hundred bytes; "-n 100000" is as likely a slip.
     if (count > kVolumesWithoutForce && !request.force)
         throw ToolError(request.input + ": that makes " + groupedNumber(count) + " volumes; give " +
-                        (request.volumeSize != 0 ? "a larger -s" : "a smaller -n") + ", or --force to make them all");
+                        (request.volumeSize != 0 ? "a larger -s" : "a smaller -n") +
+                        ", or --force to make them all");
     std::vector<std::string> outputs{joinPath(folder, stem + ".exe")};
     for (uint64_t v = 1; v <= count; ++v) outputs.push_back(joinPath(folder, formatText("%s.%03u.zrd", stem.c_str(), unsigned(v))));
     for (const std::string& out : outputs) {
@@ -166,8 +171,8 @@ int runSplit(const SplitRequest& request) {
     } catch (const Interrupted&) {
         bar.finish();
         // The writer has removed its temporary files; nothing of the archive's names was touched.
-        throw Interrupted("interrupted; no file was written or replaced" + leftoverText(writer.leftovers()) + "; " +
-                          request.input + " is unchanged");
+        throw Interrupted("interrupted; no file was written or replaced" + leftoverText(writer.leftovers()) +
+                          "; " + request.input + " is unchanged");
     }
     bar.finish();
     if (!ok) throw ToolError(shownPath(writer.error()) + leftoverText(writer.leftovers()));

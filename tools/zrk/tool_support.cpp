@@ -63,7 +63,8 @@ std::optional<std::string> passwordInFile(const std::string& bytes) {
         if (bytes.size() % 2 != 0) return std::nullopt;
         std::u16string wide;
         for (size_t i = 2; i < bytes.size(); i += 2) {
-            const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+            const auto first = static_cast<unsigned char>(bytes[i]),
+                       second = static_cast<unsigned char>(bytes[i + 1]);
             wide += char16_t(little ? first | second << 8 : first << 8 | second);
         }
         wide = wide.substr(0, wide.find(u'\n'));
@@ -82,8 +83,10 @@ Key readKey(const KeyOptions& options, bool newArchive) {
         const std::string path = corePath(options.keyFile);
         std::error_code error;
         const fs::file_status status = fs::status(hostOf(path), error);
-        if (status.type() == fs::file_type::not_found) throw ToolError(options.keyFile + ": the key file does not exist");
-        if (status.type() == fs::file_type::directory) throw ToolError(options.keyFile + ": the key file is a folder");
+        if (status.type() == fs::file_type::not_found)
+            throw ToolError(options.keyFile + ": the key file does not exist");
+        if (status.type() == fs::file_type::directory)
+            throw ToolError(options.keyFile + ": the key file is a folder");
         if (error) throw ToolError(options.keyFile + ": cannot read the key file: " + error.message());
         if (status.type() != fs::file_type::regular)
             throw ToolError(options.keyFile + ": the key file is not a regular file");
@@ -101,7 +104,8 @@ Key readKey(const KeyOptions& options, bool newArchive) {
     } wipe{password};
     if (!options.passwordFile.empty()) {
         std::ifstream file(hostPath(options.passwordFile), std::ios::binary);
-        if (!file) throw ToolError(options.passwordFile + ": cannot read the password file: " + lastSystemError());
+        if (!file)
+            throw ToolError(options.passwordFile + ": cannot read the password file: " + lastSystemError());
         std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::optional<std::string> text = passwordInFile(bytes);
         wipeString(bytes);
