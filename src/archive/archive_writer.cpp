@@ -16,12 +16,14 @@
 #include <thread>
 
 #include "archive/stored_name.h"
+#include "archive/volume_sizes.h"
 #include "archive/worker_threads.h"
 #include "chunk/chunk_stream.h"
 #include "chunk/chunk_tags.h"
 #include "crypto/crc32.h"
 #include "crypto/sha512.h"
 #include "crypto/stream_cipher.h"
+#include "stream/system_error.h"
 #include "startup/settings_container.h"
 #include "stream/byte_order.h"
 #include "stream/copy_buffer.h"
@@ -76,7 +78,13 @@ bool writeLeaf(ChunkStream& container, Stream& stream, const char* tag, const vo
     return leaf.finishData() && leaf.writeHeader();
 }
 
-// Rewrites the date record of a finished volume and the headers that cover it.
+// The failed step on `path` and the system's reason, read at once.
+std::string failure(const std::string& path, const char* step) {
+    return path + ": " + step + ": " + lastSystemErrorText();
+}
+
+// Rewrites the date record of a finished volume and the headers that cover it, and
+// puts the whole file on the disk.
 bool patchDate(FileSystem& files, const std::string& path, const DateRecord& stored) {
     std::unique_ptr<FileStream> file = files.open(path, ReadWriteExisting);
     if (!file) return false;
@@ -92,41 +100,42 @@ bool patchDate(FileSystem& files, const std::string& path, const DateRecord& sto
     if (!file->seek(date->dataPosition()) || !date->writeData(stored.bytes.data(), DateRecord::kSize) ||
         !date->finishData() || !date->writeHeader())
         return false;
-    if (!container->updateFromChildren() || !container->writeHeader()) return false;
+    if (!container->updateFromChildren() || !container->writeHeader() || !file->sync()) return false;
     return file->close() != 0;
 }
 
 // The records of one volume and its piece of the input, read from where `input`
 // stands, CRC'd as plain bytes into `crc` and encrypted with `cipher` when there is
-// one. `moved` hears of every block written. "" or what failed.
-std::string writeVolume(FileStream& out, const std::string& path, Stream& input, uint64_t size,
-                        const std::vector<unsigned char>& info, const DateRecord& placeholder, StreamCipher* cipher,
-                        unsigned char* block, uint32_t blockSize, uint32_t& crc,
+// one. `moved` hears of every block written. "" or what failed; `path` names the
+// volume and `inputPath` the input in it.
+std::string writeVolume(FileStream& out, const std::string& path, const std::string& inputPath, Stream& input,
+                        uint64_t size, const std::vector<unsigned char>& info, const DateRecord& placeholder,
+                        StreamCipher* cipher, unsigned char* block, uint32_t blockSize, uint32_t& crc,
                         const std::function<void(uint32_t)>& moved) {
     ChunkStream root;
     root.attach(out, 0, 0);
-    if (!root.addChild(tags::kArchive)) return "cannot lay out " + path;
+    if (!root.addChild(tags::kArchive)) return failure(path, "cannot write");
     ChunkStream& container = *root.child(tags::kArchive);
     if (!writeLeaf(container, out, tags::kInfo, info.data(), info.size()) ||
         !writeLeaf(container, out, tags::kDate, placeholder.bytes.data(), DateRecord::kSize) ||
         !container.addChild(tags::kData))
-        return "cannot write " + path;
+        return failure(path, "cannot write");
     ChunkStream& data = *container.child(tags::kData);
-    if (!out.seek(data.dataPosition())) return "cannot write " + path;
+    if (!out.seek(data.dataPosition())) return failure(path, "cannot write");
     const Crc32 crc32;
     crc = 0;
     for (uint64_t left = size; left != 0;) {
         const uint32_t k = left < blockSize ? uint32_t(left) : blockSize;
-        if (input.read(block, k) != int32_t(k)) return "cannot read the input file";
+        if (input.read(block, k) != int32_t(k)) return failure(inputPath, "cannot read");
         crc = crc32.update(block, k, crc);
         if (cipher) cipher->encrypt(block, int32_t(k));
-        if (!data.writeData(block, k)) return "cannot write " + path;
+        if (!data.writeData(block, k)) return failure(path, "cannot write");
         left -= k;
         moved(k);
     }
     if (!data.finishData() || !data.writeHeader() || !container.updateFromChildren() || !container.writeHeader() ||
         !out.close())
-        return "cannot write " + path;
+        return failure(path, "cannot write");
     return "";
 }
 
@@ -143,26 +152,93 @@ int ArchiveWriter::fail(const std::string& message) {
 }
 
 int ArchiveWriter::write() {
-    // What write() creates is an archive only once all of it is there: however it
-    // ends short of that (a failure, an exception from the progress call), the files
-    // it made go again.
-    struct Created {
-        FileSystem& files;
-        std::vector<std::string> paths;
+    staged_.clear();
+    leftovers_.clear();
+    // However write() ends short of a complete archive in place (a failure, an
+    // exception from the progress call), what it moved goes back and what it made goes.
+    struct Undo {
+        ArchiveWriter& writer;
         bool complete = false;
-        ~Created() {
-            if (!complete)
-                for (const std::string& path : paths) files.removeFile(path);
+        ~Undo() {
+            if (!complete) writer.undo();
         }
-    } created{files_, {}};
-    auto create = [&](const std::string& path) {
-        std::unique_ptr<FileStream> file = files_.open(path, CreateWrite);
-        if (file) created.paths.push_back(path);
-        return file;
-    };
-    const int result = writeFiles(create);
-    created.complete = result == 1;
-    return result;
+    } undo{*this};
+    auto create = [this](const std::string& target) { return stage(target); };
+    if (!writeFiles(create) || !commit()) return 0;
+    undo.complete = true;
+    for (const Staged& file : staged_)
+        if (!file.backup.empty() && !files_.removeFile(file.backup)) leftovers_.push_back(file.backup);
+    return 1;
+}
+
+std::unique_ptr<FileStream> ArchiveWriter::createTemporary(std::string& path, std::string& reason) {
+    // Short and random; created exclusively, so never someone else's file. A name that
+    // is taken gives way to another; any other failure is the answer.
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        path = joinPath(options_.outputFolder, formatText("~zrk%08X.tmp", unsigned(random())));
+        std::unique_ptr<FileStream> file = files_.createNew(path);
+        if (file) return file;
+        reason = lastSystemErrorText();
+        if (files_.getAttributes(path) == kNoAttributes) break;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<FileStream> ArchiveWriter::stage(const std::string& target) {
+    std::string path, reason;
+    std::unique_ptr<FileStream> file = createTemporary(path, reason);
+    if (file)
+        staged_.push_back(Staged{path, target, "", false, false});
+    else
+        error_ = target + ": cannot create a temporary file in its folder: " + reason;
+    return file;
+}
+
+int ArchiveWriter::commit() {
+    // The earlier files first go aside under reserved names, so that any failure until
+    // the last new file is in place can put every one of them back.
+    for (Staged& file : staged_) {
+        std::string reason;
+        std::unique_ptr<FileStream> reserved = createTemporary(file.backup, reason);
+        if (!reserved || !reserved->close()) {
+            if (!reserved) file.backup.clear();
+            return fail(file.target + ": cannot create a temporary file in its folder: " + reason);
+        }
+        if (files_.replaceFile(file.target, file.backup)) {
+            file.hasOld = true;
+            continue;
+        }
+        reason = lastSystemErrorText();
+        // Where there is still a file, it could not be moved; where there is none, there
+        // was none to keep.
+        if (files_.getAttributes(file.target) != kNoAttributes)
+            return fail(file.target + ": cannot replace it: " + reason);
+        if (files_.removeFile(file.backup)) file.backup.clear();
+    }
+    for (Staged& file : staged_) {
+        if (!files_.replaceFile(file.temporary, file.target))
+            return fail(failure(file.target, "cannot put the new file in place"));
+        file.placed = true;
+    }
+    return 1;
+}
+
+void ArchiveWriter::undo() {
+    for (auto file = staged_.rbegin(); file != staged_.rend(); ++file) {
+        const std::string& made = file->placed ? file->target : file->temporary;
+        // Moving the earlier file back replaces a new one in its place.
+        const bool restored = file->hasOld && files_.replaceFile(file->backup, file->target);
+        if (file->hasOld && !restored) {
+            leftovers_.push_back(file->backup);
+            error_ += (error_.empty() ? "the earlier " : "; the earlier ") + file->target + " is kept as " +
+                      file->backup;
+        }
+        if (file->hasOld) file->backup.clear();
+        if (!(file->placed && restored) && !files_.removeFile(made)) leftovers_.push_back(made);
+        if (!file->backup.empty() && !files_.removeFile(file->backup)) leftovers_.push_back(file->backup);
+    }
+    staged_.clear();
 }
 
 int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(const std::string&)>& create) {
@@ -181,12 +257,13 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     if (!options_.keyFilePath.empty()) {
         encrypted = true;
         std::unique_ptr<FileStream> key = files_.open(options_.keyFilePath, ReadExisting);
-        if (!key) return fail("cannot open the key file");
+        if (!key) return fail(failure(options_.keyFilePath, "cannot open the key file"));
         Sha512 digest;
         std::vector<unsigned char> block(65536);
         for (uint64_t left = key->size(); left != 0;) {
             const uint32_t n = left < block.size() ? uint32_t(left) : uint32_t(block.size());
-            if (key->read(block.data(), n) != int32_t(n)) return fail("cannot read the key file");
+            if (key->read(block.data(), n) != int32_t(n))
+                return fail(failure(options_.keyFilePath, "cannot read"));
             digest.update(block.data(), n);
             left -= n;
         }
@@ -195,14 +272,21 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     }
 
     std::unique_ptr<FileStream> opened = files_.open(options_.inputPath, ReadExisting);
-    if (!opened) return fail("cannot open the input file");
+    if (!opened) return fail(failure(options_.inputPath, "cannot open"));
     FileStream& input = *opened;
     const uint64_t fileSize = input.size();
 
     uint64_t perVolume = options_.volumeSize;
     uint64_t count64 = 0;
     if (perVolume != 0) {
-        count64 = fileSize / perVolume + (fileSize % perVolume != 0);
+        perVolume = volumeDataCapacity(name.size(), options_.volumeSize);
+        if (perVolume == 0 && fileSize != 0)
+            return fail(
+                formatText("a volume of %llu bytes cannot hold any data: with the name %s its records take "
+                           "%llu bytes",
+                           static_cast<unsigned long long>(options_.volumeSize), name.c_str(),
+                           static_cast<unsigned long long>(volumeFileSize(name.size(), 0))));
+        count64 = perVolume == 0 ? 0 : fileSize / perVolume + (fileSize % perVolume != 0);
     } else if (options_.volumeCount != 0) {
         count64 = options_.volumeCount;
         perVolume = fileSize / count64 + (fileSize % count64 != 0);
@@ -211,6 +295,8 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     }
     if (count64 > 999999) return fail("too many volumes");
     const uint32_t count = uint32_t(count64);
+    // The place for a check of the output folder's free space and largest file: every
+    // file's size is known here (volumeFileSize), and nothing is written yet.
 
     std::array<unsigned char, ArchiveHeader::kIdSize> id{};
     if (options_.archiveId) {
@@ -274,16 +360,16 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
         const VolumePlan plan = planOf(v);
         volumePaths_.push_back(plan.path);
         std::unique_ptr<FileStream> created = create(plan.path);
-        if (!created) return fail("cannot create " + plan.path);
+        if (!created) return 0;
         StreamCipher cipher;
         if (plan.keyHeader) cipher.setKey(password, plan.keyHeader->bytes.data(), ArchiveHeader::kSize);
         uint32_t pieceCrc = 0;
-        const std::string error =
-            writeVolume(*created, plan.path, input, plan.size, plan.info, plan.placeholder,
-                        plan.keyHeader ? &cipher : nullptr, block.get(), blockSize, pieceCrc, [&](uint32_t k) {
-                            done += k;
-                            if (options_.progress) options_.progress(done, fileSize);
-                        });
+        const std::string error = writeVolume(*created, plan.path, options_.inputPath, input, plan.size,
+                                              plan.info, plan.placeholder, plan.keyHeader ? &cipher : nullptr,
+                                              block.get(), blockSize, pieceCrc, [&](uint32_t k) {
+                                                  done += k;
+                                                  if (options_.progress) options_.progress(done, fileSize);
+                                              });
         if (!error.empty()) return fail(error);
         fileCrc = crc32.combine(fileCrc, 0, pieceCrc, plan.size);
     }
@@ -293,31 +379,32 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     for (uint32_t v = 0; v < count; ++v) {
         const uint64_t start = uint64_t(v) * perVolume;
         const uint64_t size = start >= fileSize ? 0 : std::min(perVolume, fileSize - start);
-        if (!patchDate(files_, volumePaths_[v], storedDate(date, header(v, size), encrypted, password)))
-            return fail("cannot finish " + volumePaths_[v]);
+        // Volumes are staged in their order, before the program.
+        if (!patchDate(files_, staged_[v].temporary, storedDate(date, header(v, size), encrypted, password)))
+            return fail(failure(volumePaths_[v], "cannot write"));
     }
 
     // The executable: the stub as it stands, then "ZRKS" and "ZRKD".
     executablePath_ = joinPath(options_.outputFolder, stem + ".exe");
     std::unique_ptr<FileStream> stubFile = files_.open(options_.stubPath, ReadExisting);
-    if (!stubFile) return fail("cannot open the stub");
+    if (!stubFile) return fail(failure(options_.stubPath, "cannot open"));
     FileStream& stub = *stubFile;
     std::unique_ptr<FileStream> exeFile = create(executablePath_);
-    if (!exeFile) return fail("cannot create " + executablePath_);
+    if (!exeFile) return 0;
     FileStream& exe = *exeFile;
     const uint64_t stubSize = stub.size();
     for (uint64_t left = stubSize; left != 0;) {
         const uint32_t k = left < blockSize ? uint32_t(left) : blockSize;
-        if (stub.read(block.get(), k) != int32_t(k)) return fail("cannot read the stub");
-        if (exe.write(block.get(), k) != int32_t(k)) return fail("cannot write " + executablePath_);
+        if (stub.read(block.get(), k) != int32_t(k)) return fail(failure(options_.stubPath, "cannot read"));
+        if (exe.write(block.get(), k) != int32_t(k)) return fail(failure(executablePath_, "cannot write"));
         left -= k;
     }
     stubFile.reset();
     ChunkStream root;
     root.attach(exe, stubSize, 0);
     if (!writeSettingsContainer(root, exe, options_.settings, options_.messages))
-        return fail("cannot write the settings of " + executablePath_);
-    if (!root.addChild(tags::kArchive)) return fail("cannot lay out " + executablePath_);
+        return fail(failure(executablePath_, "cannot write"));
+    if (!root.addChild(tags::kArchive)) return fail(failure(executablePath_, "cannot write"));
     ChunkStream& container = *root.child(tags::kArchive);
     const ArchiveHeader plain = header(count, 0);
     const auto info = infoRecord(plain, name, encrypted, password);
@@ -325,9 +412,9 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     if (!writeLeaf(container, exe, tags::kInfo, info.data(), info.size()) ||
         !writeLeaf(container, exe, tags::kDate, stored.bytes.data(), DateRecord::kSize) ||
         !writeLeaf(container, exe, tags::kData, nullptr, 0) || !container.updateFromChildren() ||
-        !container.writeHeader())
-        return fail("cannot write " + executablePath_);
-    if (!exe.close()) return fail("cannot write " + executablePath_);
+        !container.writeHeader() || !exe.sync())
+        return fail(failure(executablePath_, "cannot write"));
+    if (!exe.close()) return fail(failure(executablePath_, "cannot write"));
     return 1;
 }
 
@@ -391,19 +478,20 @@ int ArchiveWriter::writeInParallel(uint32_t count, const std::function<VolumePla
             try {
                 std::unique_ptr<FileStream> input = files_.open(options_.inputPath, ReadExisting);
                 if (!input) {
-                    out.error = "cannot open the input file";
+                    out.error = failure(options_.inputPath, "cannot open");
                 } else if (!input->seek(job.plan.start)) {
-                    out.error = "cannot read the input file";
+                    out.error = failure(options_.inputPath, "cannot read");
                 } else {
                     StreamCipher cipher;
                     cipher.setKey(password, job.plan.keyHeader->bytes.data(), ArchiveHeader::kSize);
-                    out.error = writeVolume(*job.out, job.plan.path, *input, job.plan.size, job.plan.info,
-                                            job.plan.placeholder, &cipher, w.block.get(), blockSize, out.crc,
-                                            [&](uint32_t k) {
+                    out.error = writeVolume(*job.out, job.plan.path, options_.inputPath, *input,
+                                            job.plan.size, job.plan.info, job.plan.placeholder, &cipher,
+                                            w.block.get(), blockSize, out.crc, [&](uint32_t k) {
                                                 {
                                                     std::lock_guard<std::mutex> hold(shared.lock);
                                                     shared.moved += k;
-                                                    if (shared.stop || job.index > shared.limit) throw Abandoned();
+                                                    if (shared.stop || job.index > shared.limit)
+                                                        throw Abandoned();
                                                 }
                                                 shared.toCaller.notify_one();
                                             });
@@ -492,7 +580,7 @@ int ArchiveWriter::writeInParallel(uint32_t count, const std::function<VolumePla
                 } else {
                     idle->busy = false;
                     shared.outcomes[next].kind = Kind::Failed;
-                    shared.outcomes[next].error = "cannot create " + volumePaths_.back();
+                    shared.outcomes[next].error = error_;
                     if (next < shared.limit) shared.limit = next;
                 }
                 ++next;

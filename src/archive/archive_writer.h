@@ -24,7 +24,8 @@ struct ArchiveWriterOptions {
     // Output files are <outputName>.exe and <outputName>.001.zrd ...; empty: the input's
     // name without its extension.
     std::string outputName;
-    // One of the two: bytes per volume, or the number of volumes.
+    // One of the two: the most bytes a volume file may have, its records included
+    // (volume_sizes.h), or the number of volumes.
     uint64_t volumeSize = 0;
     uint32_t volumeCount = 0;
     // Encrypted when `encrypt` is set or a password or key file is given.
@@ -48,15 +49,39 @@ public:
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-    // 1 when every file was written; otherwise 0 and error() says what failed, and the
-    // files it had created are gone again (also when an exception leaves it).
+    // Every file is written under a temporary name of its own in the output folder and
+    // takes its place only when all are complete and on the disk; files of those names
+    // that were there stay as they were until then.
+    // 1 when the archive is in place; otherwise 0 and error() says what failed, and
+    // every file is as it was before (also when an exception leaves it).
     int write();
     const std::string& error() const { return error_; }
     const std::string& executablePath() const { return executablePath_; }
     const std::vector<std::string>& volumePaths() const { return volumePaths_; }
+    // Files it made but could not remove again; after a failure, also the earlier
+    // files it could not put back (under their temporary names).
+    const std::vector<std::string>& leftovers() const { return leftovers_; }
 
 private:
     int fail(const std::string& message);
+    // A file of the archive while it is written: its temporary name, its place, and the
+    // name under which the file that held that place waits.
+    struct Staged {
+        std::string temporary;
+        std::string target;
+        std::string backup;   // reserved name, empty when none is held
+        bool hasOld = false;  // `backup` holds the earlier target
+        bool placed = false;  // the new file is at `target`
+    };
+    // A new file of a fresh temporary name in the output folder, or null and the
+    // system's reason.
+    std::unique_ptr<FileStream> createTemporary(std::string& path, std::string& reason);
+    // Such a file staged for `target`; when none can be made, error() says why.
+    std::unique_ptr<FileStream> stage(const std::string& target);
+    // Moves the earlier files aside and the new ones into place.
+    int commit();
+    // Puts back what commit() moved and removes what write() made.
+    void undo();
     using Create = std::function<std::unique_ptr<FileStream>(const std::string&)>;
     // One volume's file, its place in the input, and its records as stored.
     struct VolumePlan {
@@ -79,6 +104,8 @@ private:
     std::string error_;
     std::string executablePath_;
     std::vector<std::string> volumePaths_;
+    std::vector<Staged> staged_;
+    std::vector<std::string> leftovers_;
 };
 
 } // namespace zrk

@@ -25,5 +25,8 @@ bool seekFile(Handle handle, uint64_t position);
 bool tellFile(Handle handle, uint64_t& position);
 bool fileSize(Handle handle, uint64_t& size);
 bool setLastWriteTime(Handle handle, uint64_t fileTime);
+// Read and write; fails when the path exists.
+Handle createNewFile(const std::string& absolutePath);
+bool syncFile(Handle handle);
 
 } // namespace zrk::file_backend

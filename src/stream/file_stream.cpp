@@ -91,12 +91,17 @@ int FileStream::open(const std::string& path, uint32_t mode) {
 
 int FileStream::createNew(const std::string& path) {
     path_ = path;
-    mode_ = CreateWrite;
+    mode_ = CreateReadWrite;
     close();
     handle_ = file_backend::createNewFile(makeAbsolute(path));
     if (handle_ == kInvalidHandle) return failed(0);
     size_ = 0;
     return 1;
+}
+
+int FileStream::sync() {
+    if (handle_ == kInvalidHandle) return 0;
+    return file_backend::syncFile(handle_) ? 1 : failed(0);
 }
 
 int FileStream::close() {

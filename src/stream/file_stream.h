@@ -40,7 +40,7 @@ public:
     // Resolves `path` against the base folder; the file is shared for reading only.
     // Stores path and mode even when it fails. A handle still open is closed first.
     virtual int open(const std::string& path, uint32_t mode);
-    // Creates a new file for writing (mode CreateWrite), only where nothing is at that
+    // Creates a new file for reading and writing, only where nothing is at that
     // name yet: an existing file, link, folder or device makes it fail.
     virtual int createNew(const std::string& path);
     // 1 when the file closed cleanly (or none was open); 0 when the system reported an
@@ -58,6 +58,8 @@ public:
     // since 1601-01-01 UTC). 1 on success, 0 on failure.
     virtual int setLastWriteTime(uint64_t fileTime);
 
+    // Writes the file's data through to the disk. 1 on success.
+    virtual int sync();
     // The system's code for the last call of this stream that failed (0: none yet).
     uint32_t lastError() const { return lastError_; }
 

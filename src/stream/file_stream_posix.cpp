@@ -37,11 +37,13 @@ Handle openFile(const std::string& absolutePath, uint32_t mode) {
 Handle createNewFile(const std::string& absolutePath) {
     int fd;
     do {
-        fd = ::open(posix_path::toHost(absolutePath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        fd = ::open(posix_path::toHost(absolutePath).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0666);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? FileStream::kInvalidHandle : Handle(intptr_t(fd));
 }
+
+bool syncFile(Handle handle) { return fsync(descriptor(handle)) == 0; }
 
 bool closeFile(Handle handle) {
     // The descriptor is gone even when close fails (EINTR included): never retried.

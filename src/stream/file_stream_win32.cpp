@@ -11,6 +11,16 @@ namespace {
 
 HANDLE systemHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+HANDLE createFile(const std::string& absolutePath, DWORD access, DWORD disposition,
+                  DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    if (!hasWideCalls())
+        return CreateFileA(utf8ToAnsi(absolutePath).c_str(), access, FILE_SHARE_READ, nullptr, disposition, flags,
+                           nullptr);
+    if (!wideCalls().CreateFileW) return INVALID_HANDLE_VALUE;
+    return wideCalls().CreateFileW(wideChars(utf8ToWide(absolutePath)), access, FILE_SHARE_READ, nullptr,
+                                   disposition, flags, nullptr);
+}
+
 } // namespace
 
 Handle openFile(const std::string& absolutePath, uint32_t mode) {
@@ -19,14 +29,7 @@ Handle openFile(const std::string& absolutePath, uint32_t mode) {
     };
     static constexpr bool kCreates[] = {false, false, false, true, true};
     if (mode >= sizeof kAccess / sizeof kAccess[0]) return FileStream::kInvalidHandle;
-    auto open = [&](DWORD disposition) {
-        if (!hasWideCalls())
-            return CreateFileA(utf8ToAnsi(absolutePath).c_str(), kAccess[mode], FILE_SHARE_READ, nullptr,
-                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (!wideCalls().CreateFileW) return INVALID_HANDLE_VALUE;
-        return wideCalls().CreateFileW(wideChars(utf8ToWide(absolutePath)), kAccess[mode], FILE_SHARE_READ, nullptr,
-                                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    };
+    auto open = [&](DWORD disposition) { return createFile(absolutePath, kAccess[mode], disposition); };
     if (!kCreates[mode]) return reinterpret_cast<Handle>(open(OPEN_EXISTING));
     // A file that is not there yet is made with CREATE_NEW, and only one that is there
     // is truncated. Wine carries out CREATE_ALWAYS as create-then-truncate even for a
@@ -40,19 +43,11 @@ Handle openFile(const std::string& absolutePath, uint32_t mode) {
 
 Handle createNewFile(const std::string& absolutePath) {
     // CREATE_NEW fails on any entry of that name; a reparse point is never followed.
-    constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-    HANDLE handle;
-    if (!hasWideCalls()) {
-        handle = CreateFileA(utf8ToAnsi(absolutePath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                             kFlags, nullptr);
-    } else if (!wideCalls().CreateFileW) {
-        return FileStream::kInvalidHandle;
-    } else {
-        handle = wideCalls().CreateFileW(wideChars(utf8ToWide(absolutePath)), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         CREATE_NEW, kFlags, nullptr);
-    }
-    return reinterpret_cast<Handle>(handle);
+    return reinterpret_cast<Handle>(createFile(absolutePath, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
 }
+
+bool syncFile(Handle handle) { return FlushFileBuffers(systemHandle(handle)) != 0; }
 
 bool closeFile(Handle handle) { return CloseHandle(systemHandle(handle)) != 0; }
 

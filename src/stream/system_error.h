@@ -12,6 +12,8 @@ uint32_t lastSystemError();
 // The system's text for `code`, UTF-8, on one line; a number when the system has no
 // text for it.
 std::string systemErrorText(uint32_t code);
+// The text of lastSystemError(), read at once after the failing call.
+inline std::string lastSystemErrorText() { return systemErrorText(lastSystemError()); }
 // Whether `code` says that a name is already taken.
 bool isAlreadyExists(uint32_t code);
 // The codes for a full disk and for a file larger than the file system can hold.

@@ -9,6 +9,7 @@
 
 #include "archive/archive_writer.h"
 #include "archive/split_archive.h"
+#include "archive/volume_sizes.h"
 #include "archive_test_support.h"
 #include "chunk/locate_chunk.h"
 #include "stream/paths.h"
@@ -33,7 +34,7 @@ ArchiveWriterOptions fixedOptions(const ScratchFolder& source, const ScratchFold
     const fs::path vectors = fs::path(ZRK_VECTORS_DIR) / "archive";
     auto options = writerOptions(source, out, "sample.bin", readHostFile(vectors / "sample.bin"));
     source.write("stub.bin", readHostFile(vectors / "stub.bin"));
-    options.volumeSize = 1024;
+    options.volumeSize = volumeFileSize(10, 1024);  // pieces of 1024 bytes, as committed
     options.password = set.password;
     std::array<unsigned char, ArchiveHeader::kIdSize> id{};
     for (size_t i = 0; i < id.size(); ++i) id[i] = static_cast<unsigned char>(i * 3 + 1);

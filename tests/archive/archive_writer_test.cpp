@@ -7,6 +7,7 @@
 
 #include "archive/archive_writer.h"
 #include "archive/split_archive.h"
+#include "archive/volume_sizes.h"
 #include "archive_test_support.h"
 #include "chunk/chunk_stream.h"
 #include "chunk/locate_chunk.h"
@@ -14,6 +15,7 @@
 #include "startup/settings_container.h"
 #include "stream/file_stream.h"
 #include "stream/paths.h"
+#include "text/text_format.h"
 
 namespace zrk::testing {
 namespace {
@@ -48,7 +50,7 @@ TEST(ArchiveWriter, EveryMemberCarriesValidCrcsAndTheWholeFileCrc) {
         ScratchFolder source, out;
         const auto bytes = patternBytes(5000, 21);
         auto options = writerOptions(source, out, "data.bin", bytes);
-        options.volumeSize = 2048;
+        options.volumeSize = volumeFileSize(8, 2048);  // pieces of 2048 bytes
         options.password = password;
         options.attributes = 0x21;
         options.lastWriteTime = 0x01D5000000000001ull;
@@ -175,6 +177,39 @@ TEST(ArchiveWriter, AnEncryptedSplitReportsOneRisingCountAndAnExceptionFromItLea
     ArchiveWriter interrupted(options);
     EXPECT_THROW(interrupted.write(), Interrupted);
     EXPECT_TRUE(fs::is_empty(out.host("")));
+}
+
+// A volume size is the size of the whole file: the largest piece fits, a byte more would
+// not; for the named sizes as for small ones, and for names of every padding.
+TEST(VolumeSizes, NoVolumeFileIsLargerThanAsked) {
+    std::vector<uint64_t> limits = {1000, 1024, 4096, 65537};
+    for (const NamedVolumeSize& named : namedVolumeSizes()) limits.push_back(named.bytes);
+    for (const size_t nameSize : {1, 8, 12, 13, 255})
+        for (const uint64_t limit : limits) {
+            const uint64_t piece = volumeDataCapacity(nameSize, limit);
+            ASSERT_GT(piece, 0u) << nameSize << " " << limit;
+            EXPECT_LE(volumeFileSize(nameSize, piece), limit) << nameSize << " " << limit;
+            EXPECT_GT(volumeFileSize(nameSize, piece + 1), limit) << nameSize << " " << limit;
+        }
+    EXPECT_EQ(volumeDataCapacity(8, volumeFileSize(8, 0)), 0u);
+
+    // The model is what the writer makes: every volume is as large as it says, and
+    // none is larger than asked.
+    for (const std::string password : {"", "pw"}) {
+        ScratchFolder source, out;
+        auto options = writerOptions(source, out, "data.bin", patternBytes(5000, 3));
+        options.volumeSize = 1000;
+        options.password = password;
+        ArchiveWriter writer(options);
+        ASSERT_EQ(writer.write(), 1) << writer.error();
+        const uint64_t piece = volumeDataCapacity(8, 1000);
+        ASSERT_EQ(writer.volumePaths().size(), size_t(5000 / piece + 1));
+        for (size_t v = 0; v < writer.volumePaths().size(); ++v) {
+            const uint64_t size = fs::file_size(out.host(formatText("archive.%03u.zrd", unsigned(v + 1))));
+            EXPECT_LE(size, 1000u) << v;
+            EXPECT_EQ(size, volumeFileSize(8, std::min(piece, 5000 - v * piece))) << v;
+        }
+    }
 }
 
 // Counts header reads and can exchange two volumes' contents between the passes.

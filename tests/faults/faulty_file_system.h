@@ -70,6 +70,7 @@ public:
     int setLastWriteTime(uint64_t fileTime) override {
         return files_.fails() ? 0 : FileStream::setLastWriteTime(fileTime);
     }
+    int sync() override { return files_.fails() ? 0 : FileStream::sync(); }
     // A failing close still lets the handle go, as the system does.
     int close() override {
         const bool failed = files_.fails();
@@ -90,7 +91,7 @@ inline std::unique_ptr<FileStream> FaultyFileSystem::open(const std::string& pat
 
 inline std::unique_ptr<FileStream> FaultyFileSystem::createNew(const std::string& path) {
     if (fails()) return nullptr;
-    auto file = std::make_unique<FaultyFile>(*this, CreateWrite);
+    auto file = std::make_unique<FaultyFile>(*this, CreateReadWrite);
     if (!file->FileStream::createNew(path)) return nullptr;
     return file;
 }

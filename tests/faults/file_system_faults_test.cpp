@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "archive/archive_status.h"
@@ -85,40 +86,64 @@ TEST(FileSystemFaults, EveryCallOfACombineFailsCleanly) {
     }
 }
 
-TEST(FileSystemFaults, EveryCallOfASplitFailsCleanly) {
+// A split with --force over an archive of the same names: each run either puts a
+// complete new archive in place, or fails and leaves the old one byte for byte.
+TEST(FileSystemFaults, EveryCallOfASplitOverAnOldArchiveFailsCleanly) {
     const std::vector<unsigned char> original = patternBytes(500, 4);
     ScratchFolder source, out;
-    auto split = [&](FaultyFileSystem& files) {
+    std::map<std::string, std::vector<unsigned char>> old;
+    {
+        ArchiveWriter writer(smallArchive(source, out, patternBytes(300, 5), "old"));
+        ASSERT_EQ(writer.write(), 1) << writer.error();
+        for (const auto& name : namesIn(out)) old[name] = out.read(name);
+    }
+    auto contents = [&] {
+        std::map<std::string, std::vector<unsigned char>> now;
+        for (const auto& name : namesIn(out)) now[name] = out.read(name);
+        return now;
+    };
+    auto split = [&](FaultyFileSystem& files, std::vector<std::string>& leftovers) {
         ArchiveWriter writer(smallArchive(source, out, original, "pw"), files);
         const int result = writer.write();
         EXPECT_EQ(result == 0, !writer.error().empty());
+        leftovers = writer.leftovers();
         return result;
     };
     FaultyFileSystem counting(0);
-    ASSERT_EQ(split(counting), 1);
-    const std::set<std::string> complete = namesIn(out);
+    std::vector<std::string> leftovers;
+    ASSERT_EQ(split(counting, leftovers), 1);
+    ASSERT_TRUE(leftovers.empty());
     const uint64_t calls = counting.calls();
     RecordProperty("split_calls", int(calls));
-    for (const auto& name : complete) fs::remove(out.host(name));
 
+    uint64_t failures = 0;
     for (uint64_t n = 1; n <= calls; ++n) {
+        for (const auto& name : namesIn(out)) fs::remove(out.host(name));
+        for (const auto& [name, bytes] : old) out.write(name, bytes);
         FaultyFileSystem files(n);
-        const int result = split(files);
+        const int result = split(files, leftovers);
         ASSERT_GE(files.calls(), n) << "call " << n << " was never made";
+        // Only a file it could not remove again stays, and it is named.
+        for (const std::string& path : leftovers)
+            fs::remove(out.host(path.substr(path.find_last_of('\\') + 1)));
         if (result == 0) {
-            EXPECT_TRUE(namesIn(out).empty()) << "call " << n;
+            ++failures;
+            EXPECT_TRUE(contents() == old) << "call " << n;
             continue;
         }
         // A split that reports success made an archive that combines.
-        EXPECT_EQ(namesIn(out), complete) << "call " << n;
+        std::set<std::string> names;
+        for (const auto& entry : old) names.insert(entry.first);
+        EXPECT_EQ(namesIn(out), names) << "call " << n;
         SplitArchive a;
         ASSERT_EQ(a.open(out.path("archive.exe"), Key::password("pw")), SplitArchive::OpenResult::Opened);
         a.setTargetPath(out.path("data.bin"));
         EXPECT_EQ(a.readArchiveInfo(out.path("archive.exe")), "data.bin");
         EXPECT_EQ(a.combine(), 1) << "call " << n;
         EXPECT_EQ(out.read("data.bin"), original) << "call " << n;
-        for (const auto& name : namesIn(out)) fs::remove(out.host(name));
     }
+    RecordProperty("split_failures", int(failures));
+    EXPECT_GT(failures, calls / 2) << calls << " calls";
 }
 
 } // namespace

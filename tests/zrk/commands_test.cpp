@@ -11,9 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "archive/volume_sizes.h"
+#include "startup/settings_container.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -44,7 +48,7 @@ protected:
         fs::create_directories(dir_ / "in");
         fs::create_directories(dir_ / "arc");
         stub_ = dir_ / "stub.exe";
-        writeBytes(stub_, bytes(3000, 7));
+        writeBytes(stub_, stubBytes(3000, 7));
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -52,6 +56,21 @@ protected:
         std::mt19937 random(seed);
         std::vector<char> v(n);
         for (char& c : v) c = char(random());
+        return v;
+    }
+    // Random bytes that pass for the combining program: a PE image carrying the
+    // description of its version record.
+    static std::vector<char> stubBytes(size_t n, uint32_t seed) {
+        std::vector<char> v = bytes(n, seed);
+        const std::string pe("MZ\0\0", 4), signature("PE\0\0", 4), offset("\x40\0\0\0", 4);
+        std::copy(pe.begin(), pe.end(), v.begin());
+        std::copy(offset.begin(), offset.end(), v.begin() + 0x3C);
+        std::copy(signature.begin(), signature.end(), v.begin() + 0x40);
+        size_t at = 0x100;
+        for (char c : std::string("ZRK self-combining split file")) {
+            v[at++] = c;
+            v[at++] = 0;
+        }
         return v;
     }
     static void writeBytes(const fs::path& p, const std::vector<char>& v) {
@@ -107,7 +126,7 @@ TEST_F(ZrkTool, RoundTripsPlainAndEncrypted) {
     // The executable is the stub followed by the payload.
     const auto exe = readBytes(dir_ / "arc" / "data.exe");
     ASSERT_GT(exe.size(), 3000u);
-    EXPECT_TRUE(std::equal(exe.begin(), exe.begin() + 3000, bytes(3000, 7).begin()));
+    EXPECT_TRUE(std::equal(exe.begin(), exe.begin() + 3000, stubBytes(3000, 7).begin()));
     Result r = run({"join", path("arc/data.exe"), "-o", path("out")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(readBytes(dir_ / "out" / "data.bin"), data);
@@ -146,16 +165,18 @@ TEST_F(ZrkTool, RoundTripsKeyFileAndPromptedPassword) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(readBytes(dir_ / "o1" / "photo.raw"), data);
 
-    // Prompted passwords come from standard input when it is no terminal; asked twice on split.
+    // Prompted passwords come from standard input when it is no terminal, one line read
+    // once even on split; the prompt's line is ended.
     fs::remove_all(dir_ / "arc");
     writeBytes(dir_ / "in" / "p.bin", data);
     const std::vector<std::string> splitArgs{"split", path("in/p.bin"), "-o", path("arc"), "--stub", stub_.string(),
                                              "-n", "2", "--password-prompt"};
-    r = run(splitArgs, "one\ntwo\n");
+    r = run(splitArgs, "");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("differ"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "arc" / "p.exe"));
-    ASSERT_EQ(run(splitArgs, "pässword\npässword\n").code, 0);
+    EXPECT_EQ(r.err, "Password: \nzrk: no password was entered\n");
+    r = run(splitArgs, "pässword\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "Password: \n");
     r = run({"join", path("arc/p.exe"), "--password-prompt", "-o", path("o2")}, "pässword\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(readBytes(dir_ / "o2" / "p.bin"), data);
@@ -323,9 +344,11 @@ TEST_F(ZrkTool, PasswordFileLineEndingsAndByteOrderMark) {
     std::ofstream(dir_ / "unix") << "pass word\n";
     std::ofstream(dir_ / "dos") << "\xEF\xBB\xBFpass word\r\nnext\r\n";
     std::ofstream(dir_ / "bare") << "pass word";
+    // A Windows editor's "Unicode": UTF-16 little-endian with a byte-order mark.
+    std::ofstream(dir_ / "utf16") << std::string("\xFF\xFEp\0a\0s\0s\0 \0w\0o\0r\0d\0\r\0\n\0", 22);
     std::ofstream(dir_ / "empty") << "\nnot this\n";
     ASSERT_EQ(split("w.bin", bytes(5000, 14), {"-n", "2", "--password-file", path("unix")}).code, 0);
-    for (const char* file : {"dos", "bare"}) {
+    for (const char* file : {"dos", "bare", "utf16"}) {
         fs::remove_all(dir_ / "out");
         const Result r = run({"join", path("arc/w.exe"), "-o", path("out"), "--password-file", path(file)});
         EXPECT_EQ(r.code, 0) << file << ": " << r.err;
@@ -446,7 +469,7 @@ TEST_F(ZrkTool, StubFoundBesideTheToolOrInItsLibraryFolder) {
     EXPECT_NE(r.err.find("give its path with --stub"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "arc" / "s.exe"));
 
-    const auto packaged = bytes(4000, 21), beside = bytes(4500, 22);
+    const auto packaged = stubBytes(4000, 21), beside = stubBytes(4500, 22);
     writeBytes(prefix / "lib" / "zrk" / "zrkcombine.exe", packaged);
     ASSERT_EQ(splitWith(prefix / "bin" / "zrk").code, 0);
     EXPECT_TRUE(startsWith(packaged));
@@ -462,7 +485,7 @@ TEST_F(ZrkTool, StubFoundBesideTheToolOrInItsLibraryFolder) {
     EXPECT_NE(r.err.find("the x64 combining program x64/zrkcombine.exe was not found"), std::string::npos) << r.err;
     for (const fs::path& place : {prefix / "bin" / "x64" / "zrkcombine.exe", prefix / "lib" / "zrk" / "x64" / "zrkcombine.exe"})
         EXPECT_NE(r.err.find(place.lexically_normal().string()), std::string::npos) << r.err;
-    const auto packaged64 = bytes(4200, 23), beside64 = bytes(4700, 24);
+    const auto packaged64 = stubBytes(4200, 23), beside64 = stubBytes(4700, 24);
     fs::create_directories(prefix / "lib" / "zrk" / "x64");
     writeBytes(prefix / "lib" / "zrk" / "x64" / "zrkcombine.exe", packaged64);
     ASSERT_EQ(splitWith(prefix / "bin" / "zrk", {"--arch", "x64"}).code, 0);
@@ -475,23 +498,84 @@ TEST_F(ZrkTool, StubFoundBesideTheToolOrInItsLibraryFolder) {
     EXPECT_TRUE(startsWith(beside64));
 }
 
-// -s 100 meant as megabytes makes a volume of every hundred bytes: past 10,000 volumes
-// split asks for --force; an explicit -n is taken as meant.
-TEST_F(ZrkTool, ManyVolumesFromASizeNeedForce) {
-    const auto data = bytes(10001, 14);
-    Result r = split("m.bin", data, {"-s", "1"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("that makes 10,001 volumes; give a larger -s, or --force to make them all"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(volumeCount(), 0u);
-    EXPECT_FALSE(fs::exists(dir_ / "arc" / "m.exe"));
-    ASSERT_EQ(split("m.bin", data, {"-s", "1", "--force"}).code, 0);
+// -s 100 meant as megabytes makes a volume of every hundred bytes, -n 100000 is as
+// likely a slip: past 10,000 volumes split asks for --force.
+TEST_F(ZrkTool, ManyVolumesNeedForce) {
+    // The smallest volume holds 16 bytes of data.
+    const auto data = bytes(10001 * 16, 14);
+    const std::string smallest = std::to_string(zrk::volumeFileSize(5, 16));
+    struct Case {
+        std::vector<std::string> options;
+        const char* refusal;
+    } cases[] = {
+        {{"-s", smallest}, "that makes 10,001 volumes; give a larger -s, or --force to make them all"},
+        {{"-n", "10001"}, "that makes 10,001 volumes; give a smaller -n, or --force to make them all"}};
+    for (const Case& c : cases) {
+        Result r = split("m.bin", data, c.options);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir_ / "arc"));
+    }
+    // Each volume is put on the disk on its own: one such split takes seconds.
+    ASSERT_EQ(split("m.bin", data, {"-n", "10001", "--force"}).code, 0);
     EXPECT_EQ(volumeCount(), 10001u);
     fs::remove_all(dir_ / "arc");
-    fs::create_directories(dir_ / "arc");
-    ASSERT_EQ(split("m.bin", data, {"-n", "10001"}).code, 0);
-    EXPECT_EQ(volumeCount(), 10001u);
+    // Below the smallest volume nothing fits.
+    const std::string tooSmall = std::to_string(zrk::volumeFileSize(5, 0));
+    const Result r = split("m.bin", data, {"-s", tooSmall});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("has no room for data; the smallest is " + smallest + " bytes"), std::string::npos)
+        << r.err;
+}
+
+// What cannot make a sound archive is refused with the file and the reason, and
+// nothing is written.
+TEST_F(ZrkTool, SplitRefusesUnsoundInputs) {
+    writeBytes(dir_ / "in" / "r.bin", bytes(1000, 17));
+    writeBytes(dir_ / "empty.key", {});
+    std::ofstream(dir_ / "text.exe") << "not a program\n";
+    std::vector<char> foreign = stubBytes(3000, 18);
+    std::fill(foreign.begin() + 0x100, foreign.begin() + 0x200, 'x');  // no marker
+    writeBytes(dir_ / "foreign.exe", foreign);
+    const std::string in = path("in/r.bin"), stub = stub_.string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{path("in"), "--stub", stub}, path("in") + ": is a folder, not a file"},
+        {{in, "--stub", stub, "-k", path("in")}, path("in") + ": the key file is a folder"},
+        {{in, "--stub", stub, "-k", path("nokey")}, path("nokey") + ": the key file does not exist"},
+        {{in, "--stub", stub, "-k", path("empty.key")}, path("empty.key") + ": the key file is empty"},
+        {{in, "--stub", path("text.exe")}, path("text.exe") + ": not a Windows program"},
+        {{in, "--stub", path("foreign.exe")},
+         path("foreign.exe") + ": a Windows program, but not the combining program"},
+        {{in, "--stub", path("in")}, path("in") + ": is a folder, not the program"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"split"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        for (const char* more : {"-n", "2", "-o"}) args.push_back(more);
+        args.push_back(path("arc"));
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 1) << c.reason;
+        EXPECT_EQ(r.err.rfind("zrk: " + c.reason, 0), 0u) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir_ / "arc")) << c.reason;
+    }
+}
+
+// The recipient's password is hidden as it is typed unless --show-password is given.
+TEST_F(ZrkTool, WizardHidesThePasswordUnlessAsked) {
+    for (const bool show : {false, true}) {
+        fs::remove_all(dir_ / "arc");
+        std::vector<std::string> options{"-n", "1"};
+        if (show) options.push_back("--show-password");
+        ASSERT_EQ(split("h.bin", bytes(100, 19), options).code, 0);
+        zrk::PayloadSettings settings;
+        zrk::MessageTable table;
+        ASSERT_EQ(zrk::loadSettingsFromFile(path("arc/h.exe"), settings, table), 1);
+        EXPECT_EQ(settings.maskPassword, show ? 0u : 1u);
+    }
 }
 
 TEST_F(ZrkTool, EnglishPayloadCarriesTheEnglishTable) {
@@ -518,14 +602,14 @@ TEST_F(ZrkTool, StubMustLeaveTheArchiveDescriptionInTheFirstMebibyte) {
     const size_t largest = 0x100000 - 32 - 32 - size_t(settingsData);
 
     // The largest stub that leaves the archive description's header inside the window.
-    writeBytes(stub_, bytes(largest, 7));
+    writeBytes(stub_, stubBytes(largest, 7));
     ASSERT_EQ(split("fits.bin", data, {"-n", "2"}).code, 0);
     Result r = run({"join", path("arc/fits.exe"), "-o", path("out")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(readBytes(dir_ / "out" / "fits.bin"), data);
 
     // One byte more, and the program would never find it: refused before anything is written.
-    writeBytes(stub_, bytes(largest + 1, 7));
+    writeBytes(stub_, stubBytes(largest + 1, 7));
     r = split("large.bin", data, {"-n", "2"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("the stub program is too large"), std::string::npos) << r.err;
@@ -560,20 +644,20 @@ protected:
         posix_spawn_file_actions_destroy(&files);
         return error == 0 ? pid : -1;
     }
-    // Waits until `grows` holds more than a few blocks, then interrupts `signals` times.
-    // False when the tool ended first (the input is too small for this machine).
-    // The file the command writes, or in a folder given, the part file the join writes there.
-    static fs::path growing(const fs::path& given) {
-        std::error_code error;
-        if (!fs::is_directory(given, error)) return given;
-        for (const auto& entry : fs::directory_iterator(given, error))
-            if (entry.path().extension() == ".part") return entry.path();
-        return given / "none yet";
-    }
+    // Waits until `grows` (or the largest file in it, when it is a folder) holds more
+    // than a few blocks, then interrupts `signals` times. False when the tool ended first
+    // (the input is too small for this machine).
     bool interruptWhenGrown(pid_t pid, const fs::path& grows, int signals = 1) {
+        auto size = [&](std::error_code& error) {
+            if (!fs::is_directory(grows, error)) return fs::file_size(grows, error);
+            uintmax_t largest = 0;
+            for (const auto& entry : fs::directory_iterator(grows, error))
+                largest = std::max(largest, entry.is_regular_file(error) ? entry.file_size(error) : 0);
+            return largest;
+        };
         for (int i = 0; i < 30000; ++i) {
             std::error_code error;
-            if (fs::file_size(growing(grows), error) > (16u << 20) && !error) {
+            if (size(error) > (16u << 20) && !error) {
                 for (int s = 0; s < signals; ++s) kill(pid, SIGINT);
                 return true;
             }
@@ -601,16 +685,27 @@ protected:
     }
 };
 
-TEST_F(ZrkInterrupt, SplitRemovesTheVolumesItBegan) {
+// An archive of the same name, replaced with --force: the interrupted split leaves it
+// as it was, and nothing of its own.
+TEST_F(ZrkInterrupt, SplitLeavesAnExistingArchiveAsItWas) {
+    ASSERT_EQ(split("big.img", bytes(5000, 16), {"-n", "3"}).code, 0);
+    std::map<fs::path, std::vector<char>> before;
+    for (const auto& entry : fs::directory_iterator(dir_ / "arc"))
+        before[entry.path()] = readBytes(entry.path());
+    ASSERT_EQ(before.size(), 4u);
     const fs::path input = sparseInput();
-    const pid_t pid = start({"split", input.string(), "-n", "3", "-o", path("arc"), "--stub", stub_.string()});
+    const pid_t pid =
+        start({"split", input.string(), "-n", "3", "-o", path("arc"), "--stub", stub_.string(), "--force"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(interruptWhenGrown(pid, dir_ / "arc" / "big.001.zrd"));
+    ASSERT_TRUE(interruptWhenGrown(pid, dir_ / "arc"));
     const Result r = finish(pid);
     EXPECT_EQ(r.code, 130) << r.err;
-    EXPECT_NE(r.err.find("zrk: interrupted; the 1 volume begun so far was removed"), std::string::npos) << r.err;
-    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
-    EXPECT_TRUE(fs::is_empty(dir_ / "arc"));
+    EXPECT_EQ(r.err,
+              "zrk: interrupted; no file was written or replaced; " + input.string() + " is unchanged\n");
+    std::map<fs::path, std::vector<char>> after;
+    for (const auto& entry : fs::directory_iterator(dir_ / "arc"))
+        after[entry.path()] = readBytes(entry.path());
+    EXPECT_TRUE(after == before);
     EXPECT_EQ(fs::file_size(input), 240u << 20);
 }
 
@@ -618,7 +713,11 @@ TEST_F(ZrkInterrupt, JoinLeavesNoPartFileAndAnExistingTargetAsItWas) {
     ASSERT_EQ(run({"split", sparseInput().string(), "-n", "2", "-o", path("arc"), "--stub", stub_.string()}).code, 0);
     const fs::path target = dir_ / "out" / "big.img", out = dir_ / "out";
     fs::create_directories(out);
-    auto noPartFile = [&] { return growing(out) == out / "none yet"; };
+    auto noPartFile = [&] {
+        for (const auto& entry : fs::directory_iterator(out))
+            if (entry.path().extension() == ".part") return false;
+        return true;
+    };
 
     // No file of that name yet: none afterwards either.
     pid_t pid = start({"join", path("arc/big.exe"), "-o", path("out")});

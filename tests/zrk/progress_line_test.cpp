@@ -24,5 +24,12 @@ TEST(ProgressLine, ShowsPercentRateAndTimeLeft) {
     EXPECT_NE(progressLine("join", 1000000, 7501000000, 1.0).find("125:00 left"), std::string::npos);
 }
 
+// A console that prints escapes as text gets spaces over the rest of a longer line.
+TEST(ProgressLine, RedrawsWithAnEscapeOrWithSpaces) {
+    EXPECT_EQ(redrawText("ab", 5, true), "\rab\x1b[K");
+    EXPECT_EQ(redrawText("ab", 5, false), "\rab   ");
+    EXPECT_EQ(redrawText("abcd", 2, false), "\rabcd");
+}
+
 } // namespace
 } // namespace zrk::tool

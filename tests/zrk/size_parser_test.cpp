@@ -28,6 +28,14 @@ TEST(SizeParser, FractionsAreExact) {
     EXPECT_EQ(parseSize("1.3333333333333KiB"), 1365u);
 }
 
+TEST(SizeParser, NamedSizesOfMedia) {
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"fat32", 4294967295u},  {"FAT32", 4294967295u}, {"cd", 700000000u},  {"dvd", 4700000000u},
+        {"dvd-dl", 8500000000u}, {"bd", 25000000000u},   {"email", 25000000u}};
+    for (const auto& [name, bytes] : cases) EXPECT_EQ(parseSize(name), bytes) << name;
+    EXPECT_FALSE(parseSize("dvd2").has_value());
+}
+
 TEST(SizeParser, RefusesMalformedZeroAndOverflow) {
     for (const char* bad : {"", "M", "abc", "-1", "1.5", "1.", "1..5M", "1 M", "1MiBx", "1Q", "0", "0.0001",
                             "0k", "18446744073709551616", "20000000T", "1e6"})

@@ -24,7 +24,7 @@ struct KeyOptions {
 
 // Volume numbers have at most six digits in the names the writer gives.
 constexpr uint32_t kMostVolumes = 999999;
-// More volumes than this from -s is most likely a mistaken size; split wants --force.
+// More volumes than this is most likely a mistaken size or count; split wants --force.
 constexpr uint64_t kVolumesWithoutForce = 10000;
 
 struct SplitRequest {
@@ -36,6 +36,7 @@ struct SplitRequest {
     std::string stub;  // empty: searched for (stub_search.h)
     StubArch arch = StubArch::X86;  // which program the search looks for
     bool english = false;
+    bool showPassword = false;  // the wizard shows the password as typed
     bool force = false;  // replace existing archive files; more than kVolumesWithoutForce volumes
 };
 

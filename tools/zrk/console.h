@@ -14,6 +14,9 @@ void prepareConsole();
 
 bool stderrIsTerminal();
 bool stdinIsTerminal();
+// Whether the terminal on standard error carries out escape sequences (erasing to the
+// end of the line) rather than printing them.
+bool stderrDrawsEscapes();
 
 // Shows `prompt` on standard error and reads one line from the terminal without echo.
 // False at the end of input or when the terminal cannot be read.

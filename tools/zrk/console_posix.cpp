@@ -16,6 +16,8 @@ void prepareConsole() {}
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool stderrDrawsEscapes() { return true; }
+
 bool readHiddenLine(const std::string& prompt, std::string& line) {
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
@@ -29,6 +31,9 @@ bool readHiddenLine(const std::string& prompt, std::string& line) {
     }
     const bool ok = bool(std::getline(std::cin, line));
     if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    // The terminal echoes the typed line end; the prompt's line still needs one where
+    // none was typed or none is echoed (piped input).
+    if (!ok || !terminal) std::fputs("\n", stderr);
     if (ok && !line.empty() && line.back() == '\r') line.pop_back();
     return ok;
 }

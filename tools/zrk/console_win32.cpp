@@ -37,6 +37,10 @@ void prepareConsole() {
     SetConsoleOutputCP(CP_UTF8);
 }
 
+// Consoles before Windows 10 print escapes as text, and Wine's does so even with the
+// virtual-terminal mode that it reports as set: no console is trusted with them.
+bool stderrDrawsEscapes() { return false; }
+
 bool stderrIsTerminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
@@ -53,10 +57,11 @@ bool readHiddenLine(const std::string& prompt, std::string& line) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD saved = 0;
     if (!GetConsoleMode(input, &saved)) {
-        // Not a console: a redirected line, read as bytes.
-        if (!std::getline(std::cin, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
+        // Not a console: a redirected line, read as bytes; nothing echoes its line end.
+        const bool read = bool(std::getline(std::cin, line));
+        std::fputs("\n", stderr);
+        if (read && !line.empty() && line.back() == '\r') line.pop_back();
+        return read;
     }
     SetConsoleMode(input, saved & ~DWORD(ENABLE_ECHO_INPUT));
     std::u16string text;

@@ -7,10 +7,13 @@
 #include <iostream>
 #include <regex>
 
+#include "archive/volume_sizes.h"
 #include "commands.h"
 #include "console.h"
+#include "error/tql_exception.h"
 #include "interrupt.h"
 #include "size_parser.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -19,8 +22,12 @@ using namespace zrk::tool;
 void addKeyOptions(CLI::App& command, KeyOptions& key, const char* what) {
     auto* prompt = command.add_flag("--password-prompt", key.prompt,
                                     std::string("Ask for the password ") + what + " (not echoed)");
-    auto* file = command.add_option("--password-file", key.passwordFile, "Read the password from the first line of F")
-                     ->type_name("F");
+    auto* file =
+        command
+            .add_option("--password-file", key.passwordFile,
+                        "Read the password from the first line of F: UTF-8 (with or without a byte-order "
+                        "mark) or UTF-16 with a byte-order mark is read as text, other bytes as they are")
+            ->type_name("F");
     auto* keyFile =
         command.add_option("-k,--key-file", key.keyFile, "Use the contents of KEYFILE as the key")->type_name("KEYFILE");
     prompt->excludes(file, keyFile);
@@ -90,18 +97,25 @@ int run(int argc, char** argv) {
 
     SplitRequest split;
     std::string sizeText;
+    std::string named;
+    for (const zrk::NamedVolumeSize& size : zrk::namedVolumeSizes())
+        named += (named.empty() ? "" : ", ") + std::string(size.name) + " (" + std::string(size.medium) +
+                 ", " + groupedNumber(size.bytes) + ")";
     CLI::App* splitCommand = app.add_subcommand("split", "Cut FILE into <name>.exe and its volumes");
     splitCommand->add_option("FILE", split.input, "The file to split")->required();
     auto* size =
         splitCommand
-            ->add_option("-s,--size", sizeText,
-                         "Bytes per volume. Units: k, M, G, T are powers of 1000 (700M = 700,000,000); KiB, MiB, GiB, "
-                         "TiB are powers of 1024 (1GiB = 1,073,741,824); a bare number is bytes. Fractions allowed "
-                         "with a unit (4.7G)")
+            ->add_option(
+                "-s,--size", sizeText,
+                "The largest size of a volume file, its records included. Units: k, M, G, T are powers of "
+                "1000 (700M = 700,000,000); KiB, MiB, GiB, TiB are powers of 1024 (1GiB = 1,073,741,824); a "
+                "bare number is bytes. Fractions allowed with a unit (4.7G). Or a medium's name: " +
+                    named)
             ->type_name("SIZE")
             ->check(CLI::Validator(
                 [](std::string& text) {
-                    return parseSize(text) ? std::string() : "'" + text + "' is not a size (e.g. 700M, 4.7G, 1GiB)";
+                    return parseSize(text) ? std::string()
+                                           : "'" + text + "' is not a size (e.g. 700M, 4.7G, 1GiB, dvd)";
                 },
                 ""));
     auto* count = splitCommand->add_option("-n,--count", split.volumeCount, "Number of volumes")
@@ -119,7 +133,7 @@ int run(int argc, char** argv) {
     size->excludes(count);
     splitCommand->add_option("-o,--output", split.outputFolder, "Folder for the archive (default: the file's folder)")
         ->type_name("DIR");
-    addKeyOptions(*splitCommand, split.key, "twice");
+    addKeyOptions(*splitCommand, split.key, "twice at a terminal, once from a pipe");
     auto* stub = splitCommand
                      ->add_option("--stub", split.stub,
                                   "The combining program (default: zrkcombine.exe, or x64/zrkcombine.exe with --arch "
@@ -137,8 +151,10 @@ int run(int argc, char** argv) {
     splitCommand->add_option("--lang", lang, "Language of the combine wizard (default: ja)")
         ->type_name("LANG")
         ->check(oneOf({"ja", "en"}, "a language of the wizard"));
+    splitCommand->add_flag("--show-password", split.showPassword,
+                           "Let the combine wizard show the password as it is typed (default: hidden)");
     splitCommand->add_flag("--force", split.force,
-                           "Replace existing archive files, and make more than 10,000 volumes when -s asks for them");
+                           "Replace existing archive files, and make more than 10,000 volumes");
 
     JoinRequest join;
     CLI::App* joinCommand = app.add_subcommand("join", "Rebuild the original file from EXE and its volumes");
@@ -161,10 +177,10 @@ int run(int argc, char** argv) {
 
     for (CLI::App* command : {splitCommand, joinCommand, infoCommand, verifyCommand})
         command->allow_windows_style_options(false)->footer(
-            "Passwords are never taken on the command line. Ctrl-C stops the work after the block in hand and "
-            "removes what it had half written: a join's .part file (an existing file of the target's name "
-            "stays as it was), the volumes a split had begun. Exit codes: 0 done, 1 failed, 2 usage, "
-            "130 interrupted.");
+            "Passwords are never taken on the command line. Ctrl-C stops the work after the block in hand "
+            "and removes what it had half written: a join's .part file (an existing file of the "
+            "target's name stays as it was), a split's temporary files (an existing archive of the same "
+            "name stays as it was). Exit codes: 0 done, 1 failed, 2 usage, 130 interrupted.");
 
     try {
         app.parse(argc, argv);
@@ -197,6 +213,11 @@ int run(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "zrk: " << e.what() << "\n";
+        return 1;
+    } catch (const zrk::TqlException& e) {
+        // The library's own failures (a failed seek in a copy loop) carry their text.
+        std::cout.flush();
+        std::cerr << "zrk: " << (e.message().empty() ? "a read or write failed" : e.message()) << "\n";
         return 1;
     }
 }

@@ -27,8 +27,18 @@ std::string progressLine(const std::string& label, uint64_t done, uint64_t total
     return line;
 }
 
+std::string redrawText(const std::string& line, size_t drawnWidth, bool escapes) {
+    // Without escapes, spaces cover what is left of a longer line drawn before.
+    if (escapes) return "\r" + line + "\x1b[K";
+    return "\r" + line + std::string(drawnWidth > line.size() ? drawnWidth - line.size() : 0, ' ');
+}
+
 ProgressBar::ProgressBar(std::string label)
-    : label_(std::move(label)), enabled_(stderrIsTerminal()), start_(Clock::now()), lastDraw_(start_) {}
+    : label_(std::move(label)),
+      enabled_(stderrIsTerminal()),
+      escapes_(stderrDrawsEscapes()),
+      start_(Clock::now()),
+      lastDraw_(start_) {}
 
 ProgressBar::~ProgressBar() { finish(); }
 
@@ -42,7 +52,9 @@ void ProgressBar::update(uint64_t done, uint64_t total) {
 
 void ProgressBar::draw(uint64_t done, uint64_t total) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    std::fprintf(stderr, "\r%s\x1b[K", progressLine(label_, done, total, seconds).c_str());
+    const std::string line = progressLine(label_, done, total, seconds);
+    std::fputs(redrawText(line, drawnWidth_, escapes_).c_str(), stderr);
+    drawnWidth_ = line.size();
     std::fflush(stderr);
     drawn_ = true;
 }
@@ -52,6 +64,7 @@ void ProgressBar::finish() {
     std::fputs("\n", stderr);
     std::fflush(stderr);
     drawn_ = false;
+    drawnWidth_ = 0;
     start_ = Clock::now();
 }
 

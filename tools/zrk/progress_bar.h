@@ -25,12 +25,18 @@ private:
 
     std::string label_;
     bool enabled_;
+    bool escapes_;
     bool drawn_ = false;
+    size_t drawnWidth_ = 0;
     Clock::time_point start_;
     Clock::time_point lastDraw_;
 };
 
 // The bar's text, apart from the terminal handling.
 std::string progressLine(const std::string& label, uint64_t done, uint64_t total, double seconds);
+
+// What draws `line` over the one drawn before, `drawnWidth` characters wide: with an
+// escape that erases the rest of the line, or with spaces where escapes are not drawn.
+std::string redrawText(const std::string& line, size_t drawnWidth, bool escapes);
 
 } // namespace zrk::tool

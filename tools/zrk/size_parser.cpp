@@ -1,9 +1,12 @@
 // Volume size parser; exact integer arithmetic so "4.7G" is 4,700,000,000 bytes exactly.
+// The names of media sizes come from the archive core's table.
 #include "size_parser.h"
 
 #include <array>
 #include <cctype>
 #include <string>
+
+#include "archive/volume_sizes.h"
 
 namespace zrk::tool {
 namespace {
@@ -43,6 +46,9 @@ std::optional<uint64_t> unitFactor(std::string_view suffix) {
 } // namespace
 
 std::optional<uint64_t> parseSize(std::string_view text) {
+    std::string lower;
+    for (char c : text) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    if (const std::optional<uint64_t> named = namedVolumeSize(lower)) return named;
     size_t i = 0;
     uint64_t whole = 0;
     size_t wholeDigits = 0;

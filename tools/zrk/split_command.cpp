@@ -3,18 +3,20 @@
 #include <iostream>
 
 #include "archive/archive_writer.h"
+#include "archive/volume_sizes.h"
 #include "chunk/chunk_stream.h"
 #include "chunk/chunk_tags.h"
 #include "chunk/locate_chunk.h"
 #include "commands.h"
 #include "english_messages.h"
+#include "stream/system_error.h"
 #include "interrupt.h"
 #include "progress_bar.h"
-#include "stub_search.h"
 #include "startup/settings_container.h"
 #include "stream/file_stream.h"
 #include "stream/memory_stream.h"
 #include "stream/paths.h"
+#include "stub_search.h"
 #include "text/text_format.h"
 #include "tool_support.h"
 
@@ -22,6 +24,14 @@ namespace zrk::tool {
 namespace fs = std::filesystem;
 
 namespace {
+
+// "; could not remove a, b", or "" when nothing is left.
+std::string leftoverText(const std::vector<std::string>& leftovers) {
+    std::string text;
+    for (const std::string& path : leftovers)
+        text += (text.empty() ? "; could not remove " : ", ") + shownPath(path);
+    return text;
+}
 
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code error;
@@ -51,10 +61,11 @@ uint64_t settingsContainerSize(const MessageTable& messages) {
 
 int runSplit(const SplitRequest& request) {
     const std::string input = corePath(request.input);
-    if (!pathExists(input) || (getAttributes(input) & kAttributeFolder))
-        throw ToolError(request.input + ": no such file");
+    if (!pathExists(input)) throw ToolError(request.input + ": no such file");
+    if (getAttributes(input) & kAttributeFolder) throw ToolError(request.input + ": is a folder, not a file");
     FileStream probe;
-    if (!probe.open(input, ReadExisting)) throw ToolError(request.input + ": cannot open the file");
+    if (!probe.open(input, ReadExisting))
+        throw ToolError(request.input + ": cannot open the file: " + lastSystemErrorText());
     const uint64_t fileSize = probe.size();
     probe.close();
 
@@ -73,15 +84,18 @@ int runSplit(const SplitRequest& request) {
         }
     } else {
         stub = corePath(request.stub);
-        if (!pathExists(stub) || (getAttributes(stub) & kAttributeFolder))
+        if (!pathExists(stub))
             throw ToolError(shownPath(stub) + ": no such file (the program given with --stub)");
+        if (getAttributes(stub) & kAttributeFolder)
+            throw ToolError(shownPath(stub) + ": is a folder, not the program (given with --stub)");
     }
 
     // The program looks for its archive description only in the first mebibyte of its
     // own file; behind a larger stub it would end without a word.
     const MessageTable messages = request.english ? englishMessages() : MessageTable::builtin();
     FileStream stubFile;
-    if (!stubFile.open(stub, ReadExisting)) throw ToolError(shownPath(stub) + ": cannot open the stub program");
+    if (!stubFile.open(stub, ReadExisting))
+        throw ToolError(shownPath(stub) + ": cannot open the stub program: " + lastSystemErrorText());
     const uint64_t payloadEnd = stubFile.size() + settingsContainerSize(messages) + ChunkHeader::kSize;
     stubFile.close();
     if (payloadEnd > kLocateWindow)
@@ -90,21 +104,33 @@ int runSplit(const SplitRequest& request) {
                                                      "first %llu bytes of its file",
                                                      static_cast<unsigned long long>(payloadEnd - ChunkHeader::kSize),
                                                      static_cast<unsigned long long>(kLocateWindow)));
+    // Anything else would make an .exe that is no program, or not ours.
+    const std::string problem = stubProblem(stub);
+    if (!problem.empty())
+        throw ToolError(shownPath(stub) + ": " + problem + "; it cannot be the archive's program");
 
     // The names the writer will use, checked before anything is written.
     const std::string name = baseName(input);
     const size_t dot = name.find_last_of('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     uint64_t count = request.volumeCount;
-    if (request.volumeSize != 0) count = fileSize / request.volumeSize + (fileSize % request.volumeSize != 0);
+    if (request.volumeSize != 0) {
+        const uint64_t piece = volumeDataCapacity(name.size(), request.volumeSize);
+        if (piece == 0 && fileSize != 0)
+            throw ToolError(request.input + ": a volume of " + groupedNumber(request.volumeSize) +
+                            " bytes has no room for data; the smallest is " +
+                            groupedNumber(volumeFileSize(name.size(), 1)) + " bytes");
+        count = piece == 0 ? 0 : fileSize / piece + (fileSize % piece != 0);
+    }
     if (count > kMostVolumes)
         throw ToolError(request.input + ": that makes " + groupedNumber(count) + " volumes, more than the " +
                         groupedNumber(kMostVolumes) + " an archive can have; give a larger -s");
     // A bare number is bytes: "-s 100" meant as megabytes would make a volume of every
-    // hundred bytes. An explicit -n is taken as meant.
-    if (request.volumeSize != 0 && count > kVolumesWithoutForce && !request.force)
-        throw ToolError(request.input + ": that makes " + groupedNumber(count) +
-                        " volumes; give a larger -s, or --force to make them all");
+    // hundred bytes; "-n 100000" is as likely a slip.
+    if (count > kVolumesWithoutForce && !request.force)
+        throw ToolError(request.input + ": that makes " + groupedNumber(count) + " volumes; give " +
+                        (request.volumeSize != 0 ? "a larger -s" : "a smaller -n") +
+                        ", or --force to make them all");
     std::vector<std::string> outputs{joinPath(folder, stem + ".exe")};
     for (uint64_t v = 1; v <= count; ++v) outputs.push_back(joinPath(folder, formatText("%s.%03u.zrd", stem.c_str(), unsigned(v))));
     for (const std::string& out : outputs) {
@@ -114,7 +140,10 @@ int runSplit(const SplitRequest& request) {
         if (!request.force && pathExists(out))
             throw ToolError(shownPath(out) + ": already exists (use --force to replace it)");
     }
-    if (!pathExists(folder) && !createFolder(folder)) throw ToolError(shownPath(folder) + ": cannot create the folder");
+    if (pathExists(folder) && !(getAttributes(folder) & kAttributeFolder))
+        throw ToolError(shownPath(folder) + ": is a file, not a folder (given with -o)");
+    if (!pathExists(folder) && !createFolder(folder))
+        throw ToolError(shownPath(folder) + ": cannot create the folder: " + lastSystemErrorText());
 
     const Key key = readKey(request.key, true);
 
@@ -129,6 +158,7 @@ int runSplit(const SplitRequest& request) {
     if (key.kind() == Key::Kind::Password) options.password = key.value();
     if (key.kind() == Key::Kind::KeyFile) options.keyFilePath = key.value();
     options.messages = messages;
+    options.settings.maskPassword = request.showPassword ? 0 : 1;
     // Ctrl-C leaves the writer by the exception, after the block in hand.
     options.progress = [&bar](uint64_t done, uint64_t total) {
         bar.update(done, total);
@@ -140,20 +170,14 @@ int runSplit(const SplitRequest& request) {
         ok = writer.write();
     } catch (const Interrupted&) {
         bar.finish();
-        // The writer has removed the volumes it began: they make no archive without the
-        // rest and the program, which is written last.
-        size_t removed = 0;
-        std::string kept;
-        for (const std::string& volume : writer.volumePaths()) {
-            if (!pathExists(volume)) ++removed;
-            else if (kept.empty()) kept = "; " + shownPath(volume) + " could not be removed";
-        }
-        throw Interrupted(formatText("interrupted; the %zu volume%s begun so far %s removed", removed,
-                                     removed == 1 ? "" : "s", removed == 1 ? "was" : "were") +
-                          kept + "; " + request.input + " is unchanged");
+        // The writer has removed its temporary files; nothing of the archive's names was touched.
+        throw Interrupted("interrupted; no file was written or replaced" + leftoverText(writer.leftovers()) +
+                          "; " + request.input + " is unchanged");
     }
     bar.finish();
-    if (!ok) throw ToolError(request.input + ": split failed: " + shownPath(writer.error()));
+    if (!ok) throw ToolError(shownPath(writer.error()) + leftoverText(writer.leftovers()));
+    if (!writer.leftovers().empty())
+        std::cerr << "zrk: note: " << leftoverText(writer.leftovers()).substr(2) << "\n";
 
     std::cout << "wrote " << shownPath(writer.executablePath()) << " and " << writer.volumePaths().size()
               << (writer.volumePaths().size() == 1 ? " volume" : " volumes") << " for " << name << " ("

@@ -2,6 +2,12 @@
 // in the build tree.
 #include "stub_search.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "stream/system_error.h"
+#include "stream/byte_order.h"
+#include "stream/file_stream.h"
 #include "stream/paths.h"
 
 namespace zrk::tool {
@@ -12,6 +18,17 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 bool isFile(const std::string& path) { return pathExists(path) && !(getAttributes(path) & kAttributeFolder); }
+
+// The FileDescription of the programs' version record (resources/zrkcombine.rc), as
+// the record stores it: UTF-16 little-endian.
+std::vector<unsigned char> stubMarker() {
+    std::vector<unsigned char> marker;
+    for (const char c : std::string_view("ZRK self-combining split file")) {
+        marker.push_back(static_cast<unsigned char>(c));
+        marker.push_back(0);
+    }
+    return marker;
+}
 
 } // namespace
 
@@ -42,6 +59,22 @@ std::string findStub(const std::string& toolFolder, StubArch arch, std::vector<s
     for (const std::string& place : looked)
         if (isFile(place)) return place;
     return {};
+}
+
+std::string stubProblem(const std::string& path) {
+    FileStream file;
+    if (!file.loadWhole(path)) return "cannot read the file: " + lastSystemErrorText();
+    const unsigned char* bytes = file.loadedBuffer();
+    const uint64_t size = file.size();
+    // The DOS header's "MZ", and at the offset it gives, the "PE" signature.
+    const uint32_t pe = size >= 0x40 ? loadLe32(bytes + 0x3C) : 0;
+    const bool image = size >= 0x40 && bytes[0] == 'M' && bytes[1] == 'Z' && pe <= size - 4 &&
+                       std::equal(bytes + pe, bytes + pe + 4, "PE\0\0");
+    if (!image) return "not a Windows program";
+    const std::vector<unsigned char> marker = stubMarker();
+    if (std::search(bytes, bytes + size, marker.begin(), marker.end()) == bytes + size)
+        return "a Windows program, but not the combining program";
+    return "";
 }
 
 } // namespace zrk::tool

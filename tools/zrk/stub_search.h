@@ -1,4 +1,5 @@
-// Where split finds the combining program when no --stub is given.
+// Where split finds the combining program when no --stub is given, and how it knows
+// a program for one of ours.
 #pragma once
 
 #include <string>
@@ -22,6 +23,10 @@ std::string stubName(StubArch arch);
 //                                                  has the architecture asked for
 //   <build>\..\windows[64]\src\app\zrkcombine.exe  otherwise, the build beside it
 std::vector<std::string> stubCandidates(const std::string& toolFolder, StubArch arch);
+
+// "" when the file at `path` (core form) is one of our combining programs: a Windows
+// program image whose version record carries our description; otherwise why not.
+std::string stubProblem(const std::string& path);
 
 // The first candidate that is a file, or empty; `looked` receives every candidate.
 std::string findStub(const std::string& toolFolder, StubArch arch, std::vector<std::string>& looked);

@@ -1,15 +1,20 @@
 // Shared helpers of the commands: paths, keys, archive status texts.
 #include "tool_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "archive/archive_records.h"
 #include "archive/archive_status.h"
 #include "console.h"
+#include "stream/system_error.h"
 #include "interrupt.h"
+#include "stream/file_stream.h"
 #include "stream/paths.h"
 #include "text/text_format.h"
+#include "text/utf.h"
 
 namespace zrk::tool {
 namespace fs = std::filesystem;
@@ -49,11 +54,47 @@ std::string shownPath(const std::string& core) {
     return text;
 }
 
-Key readKey(const KeyOptions& options, bool confirm) {
+std::optional<std::string> passwordInFile(const std::string& bytes) {
+    std::string text;
+    // Editors on Windows like to start a file with a byte-order mark, and save
+    // "Unicode" as UTF-16.
+    const bool little = bytes.rfind("\xFF\xFE", 0) == 0, big = bytes.rfind("\xFE\xFF", 0) == 0;
+    if (little || big) {
+        if (bytes.size() % 2 != 0) return std::nullopt;
+        std::u16string wide;
+        for (size_t i = 2; i < bytes.size(); i += 2) {
+            const auto first = static_cast<unsigned char>(bytes[i]),
+                       second = static_cast<unsigned char>(bytes[i + 1]);
+            wide += char16_t(little ? first | second << 8 : first << 8 | second);
+        }
+        wide = wide.substr(0, wide.find(u'\n'));
+        text = wideToUtf8(wide);
+        if (text.empty() && !wide.empty()) return std::nullopt;
+    } else {
+        text = bytes.substr(bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+        text.resize(std::min(text.size(), text.find('\n')));
+    }
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
+Key readKey(const KeyOptions& options, bool newArchive) {
     if (!options.keyFile.empty()) {
         const std::string path = corePath(options.keyFile);
-        if (!pathExists(path) || (getAttributes(path) & kAttributeFolder))
+        std::error_code error;
+        const fs::file_status status = fs::status(hostOf(path), error);
+        if (status.type() == fs::file_type::not_found)
             throw ToolError(options.keyFile + ": the key file does not exist");
+        if (status.type() == fs::file_type::directory)
+            throw ToolError(options.keyFile + ": the key file is a folder");
+        if (error) throw ToolError(options.keyFile + ": cannot read the key file: " + error.message());
+        if (status.type() != fs::file_type::regular)
+            throw ToolError(options.keyFile + ": the key file is not a regular file");
+        FileStream file;
+        if (!file.open(path, ReadExisting))
+            throw ToolError(options.keyFile + ": cannot read the key file: " + lastSystemErrorText());
+        // An empty key file is the empty key, which anyone has.
+        if (newArchive && file.size() == 0) throw ToolError(options.keyFile + ": the key file is empty");
         return Key::keyFile(path);
     }
     std::string password;
@@ -63,11 +104,13 @@ Key readKey(const KeyOptions& options, bool confirm) {
     } wipe{password};
     if (!options.passwordFile.empty()) {
         std::ifstream file(hostPath(options.passwordFile), std::ios::binary);
-        if (!file) throw ToolError(options.passwordFile + ": cannot read the password file");
-        std::getline(file, password);
-        // Editors on Windows like to start a UTF-8 file with a byte-order mark.
-        if (password.rfind("\xEF\xBB\xBF", 0) == 0) password.erase(0, 3);
-        if (!password.empty() && password.back() == '\r') password.pop_back();
+        if (!file)
+            throw ToolError(options.passwordFile + ": cannot read the password file: " + lastSystemErrorText());
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::optional<std::string> text = passwordInFile(bytes);
+        wipeString(bytes);
+        if (!text) throw ToolError(options.passwordFile + ": the password file is not valid UTF-16");
+        password = std::move(*text);
         if (password.empty()) throw ToolError(options.passwordFile + ": the first line (the password) is empty");
         return Key::password(password);
     }
@@ -77,7 +120,8 @@ Key readKey(const KeyOptions& options, bool confirm) {
         throw ToolError("no password was entered");
     }
     if (password.empty()) throw ToolError("the password is empty");
-    if (confirm) {
+    // Piped in, the password is one line, read once: there is no typing to check.
+    if (newArchive && stdinIsTerminal()) {
         std::string again;
         const bool read = readHiddenLine("Repeat the password: ", again);
         const bool same = read && again == password;

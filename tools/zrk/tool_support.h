@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +15,15 @@
 
 namespace zrk::tool {
 
-// The key the options name (a key file as a core path); `confirm` asks for a
-// prompted password twice.
-Key readKey(const KeyOptions& options, bool confirm);
+// The key the options name (a key file as a core path). For a new archive a prompted
+// password is asked twice at a terminal, and a key file must have content.
+Key readKey(const KeyOptions& options, bool newArchive);
+
+// The password in a password file's bytes: its first line, without the line end.
+// UTF-8 with or without a byte-order mark and UTF-16 with one (either order) are read
+// as text; other bytes are taken as they are. Nothing for UTF-16 of an odd length or
+// a broken surrogate pair.
+std::optional<std::string> passwordInFile(const std::string& bytes);
 
 // Collects the status reports of an archive, the last one being the reason for a failure.
 struct StatusRecorder {
