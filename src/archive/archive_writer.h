@@ -33,7 +33,7 @@ struct ArchiveWriterOptions {
     std::string password;
     std::string keyFilePath;
     PayloadSettings settings = PayloadSettings::builtin();
-    MessageTable messages = MessageTable::builtin();
+    MessageTable messages = MessageTable::shipped();
     // Fixed values for reproducible archives; by default random, and the input's own.
     std::optional<std::array<unsigned char, ArchiveHeader::kIdSize>> archiveId;
     std::optional<uint64_t> lastWriteTime;

@@ -9,5 +9,6 @@ inline constexpr const char* kArchive = "ZRKD";   // the archive: INFO, DFDT, DA
 inline constexpr const char* kInfo = "INFO";      // settings record / archive header and name
 inline constexpr const char* kDate = "DFDT";      // the original's time and attributes
 inline constexpr const char* kData = "DATA";      // message texts / a volume's piece
+inline constexpr const char* kExtraTexts = "XMSG";  // texts added after the first 45, by index
 
 } // namespace zrk::tags

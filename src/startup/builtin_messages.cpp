@@ -1,5 +1,6 @@
-// The message table shipped in every settings container: 45 UTF-8 texts, by index.
-// This file is the one place they live; it must stay UTF-8 and byte for byte unchanged.
+// The message table shipped in every settings container: 45 UTF-8 texts, by index, and
+// the extra texts. This file is the one place they live; it must stay UTF-8 and the 45
+// byte for byte unchanged.
 #include "startup/message_texts.h"
 
 namespace zrk {
@@ -53,6 +54,13 @@ const std::array<std::string_view, kMessageCount>& builtinMessages() {
         {kTextArchiveAbnormal, "アーカイブが異常です。"},  // the archive is abnormal
     };
     static constexpr std::array<std::string_view, kMessageCount> kTexts = textsInIndexOrder(kNamed);
+    return kTexts;
+}
+
+const std::array<std::string_view, kExtraTextCount>& builtinExtraMessages() {
+    static constexpr std::array<std::string_view, kExtraTextCount> kTexts = {
+        "出力ファイルが既に存在します。上書きしますか？",  // the output file exists: replace it?
+    };
     return kTexts;
 }
 

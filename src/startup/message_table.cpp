@@ -10,4 +10,11 @@ MessageTable MessageTable::builtin() {
     return table;
 }
 
+MessageTable MessageTable::shipped() {
+    MessageTable table = builtin();
+    const auto& extras = builtinExtraMessages();
+    for (size_t i = 0; i < kExtraTextCount; ++i) table.setExtra(i, std::string(extras[i]));
+    return table;
+}
+
 } // namespace zrk

@@ -1,5 +1,5 @@
-// The names of the message table's 45 entries. The values are the entries' places in
-// the stored table and never change.
+// The names of the message table's 45 entries and of the extra texts. The values are
+// their places in the stored records and never change.
 #pragma once
 
 #include "startup/message_table.h"
@@ -62,6 +62,13 @@ enum MessageText : size_t {
 };
 
 static_assert(kTextArchiveAbnormal + 1 == kMessageCount);
+
+// The names of the extra texts: their indices in the extension record, never reused.
+enum ExtraText : size_t {
+    kTextAskReplaceFile = 0,  // question before a file of the stored name is replaced
+};
+
+static_assert(kTextAskReplaceFile + 1 == kExtraTextCount);
 
 // One entry of a table written out by name.
 struct NamedText {

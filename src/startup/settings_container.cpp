@@ -11,30 +11,65 @@
 namespace zrk {
 namespace {
 
+// Reads one length-prefixed text at the stream's position into `text`, kept inside the
+// `remaining` bytes of its leaf, and leaves the stream after it. False, with `text`
+// empty, when it cannot be read whole.
+bool readText(Stream& stream, uint64_t& remaining, std::string& text) {
+    text.clear();
+    if (remaining < 4) return false;
+    uint64_t start = stream.tell();
+    unsigned char prefix[4];
+    if (start == Stream::kNoPosition || stream.read(prefix, 4) != 4) return false;
+    uint32_t length = loadLe32(prefix);
+    if (length > remaining - 4 || !stream.seek(start)) return false;
+    text = stream.readString();
+    if (text.size() != length) {
+        text.clear();
+        return false;
+    }
+    // The next text is placed from the lengths, not from where the last read left
+    // off: a failed read of an empty text looks like success but moves nothing.
+    if (!stream.seek(start + 4 + uint64_t(length))) return false;
+    remaining -= 4 + uint64_t(length);
+    return true;
+}
+
 // Reads the 45 strings of the table leaf. Strings are kept inside the leaf's
 // dataSize, so a short table never picks up bytes of the chunk that follows it.
 MessageTable readTable(Stream& stream, const ChunkStream& leaf) {
     MessageTable table;
     if (!stream.seek(leaf.dataPosition())) return table;
     uint64_t remaining = leaf.dataSize();
-    for (size_t i = 0; i < kMessageCount; ++i) {
-        if (remaining < 4) break;
-        uint64_t start = stream.tell();
-        unsigned char prefix[4];
-        if (start == Stream::kNoPosition || stream.read(prefix, 4) != 4) break;
-        uint32_t length = loadLe32(prefix);
-        if (length > remaining - 4 || !stream.seek(start)) break;
-        table[i] = stream.readString();
-        if (table[i].size() != length) {
-            table[i].clear();
-            break;
-        }
-        // The next entry is placed from the lengths, not from where the last read
-        // left off: a failed read of an empty text looks like success but moves nothing.
-        if (!stream.seek(start + 4 + uint64_t(length))) break;
-        remaining -= 4 + uint64_t(length);
-    }
+    for (size_t i = 0; i < kMessageCount; ++i)
+        if (!readText(stream, remaining, table[i])) break;
     return table;
+}
+
+// The extra texts: entries of a 4-byte index and a length-prefixed text. Indices this
+// program does not know come from later programs and are passed over; the first entry
+// of an index counts. A damaged entry ends the record, keeping what came before it.
+void readExtraTexts(Stream& stream, const ChunkStream& leaf, MessageTable& table) {
+    if (!stream.seek(leaf.dataPosition())) return;
+    uint64_t remaining = leaf.dataSize();
+    while (remaining >= 8) {
+        unsigned char index[4];
+        if (stream.read(index, 4) != 4) return;
+        remaining -= 4;
+        std::string text;
+        if (!readText(stream, remaining, text)) return;
+        const uint32_t at = loadLe32(index);
+        if (at < kExtraTextCount && !table.extra(at)) table.setExtra(at, std::move(text));
+    }
+}
+
+// Appends one length-prefixed text to the leaf being written.
+bool writeText(ChunkStream& leaf, const std::string& text) {
+    if (text.size() > UINT32_MAX) return false;
+    unsigned char prefix[4];
+    storeLe32(prefix, uint32_t(text.size()));
+    if (!leaf.writeData(prefix, 4)) return false;
+    // No transfer for an empty text: a failed write of nothing would go unnoticed.
+    return text.empty() || leaf.writeData(text.data(), text.size());
 }
 
 } // namespace
@@ -54,6 +89,8 @@ int readSettingsContainer(Stream& stream, uint64_t position, uint64_t length,
     ChunkStream* data = container->child(tags::kData);
     if (!data) return 0;
     MessageTable loaded = readTable(stream, *data);
+    // Optional: a payload without it, or with it damaged, loads as before.
+    if (ChunkStream* extras = container->child(tags::kExtraTexts)) readExtraTexts(stream, *extras, loaded);
     settings = PayloadSettings::fromBytes(record);
     table = std::move(loaded);
     return 1;
@@ -88,16 +125,25 @@ int writeSettingsContainer(ChunkStream& root, Stream& stream, const PayloadSetti
     if (!container.addChild(tags::kData)) return 0;
     ChunkStream& data = *container.child(tags::kData);
     if (!stream.seek(data.dataPosition())) return 0;
-    for (size_t i = 0; i < kMessageCount; ++i) {
-        const std::string& text = table[i];
-        if (text.size() > UINT32_MAX) return 0;
-        unsigned char prefix[4];
-        storeLe32(prefix, uint32_t(text.size()));
-        if (!data.writeData(prefix, 4)) return 0;
-        // No transfer for an empty text: a failed write of nothing would go unnoticed.
-        if (!text.empty() && !data.writeData(text.data(), text.size())) return 0;
-    }
+    for (size_t i = 0; i < kMessageCount; ++i)
+        if (!writeText(data, table[i])) return 0;
     if (!data.finishData() || !data.writeHeader()) return 0;
+
+    // The extra texts come last, in a leaf of their own: readers of the fixed format
+    // find "INFO" and "DATA" before it and never look further.
+    if (table.hasExtras()) {
+        if (!container.addChild(tags::kExtraTexts)) return 0;
+        ChunkStream& extras = *container.child(tags::kExtraTexts);
+        if (!stream.seek(extras.dataPosition())) return 0;
+        for (size_t i = 0; i < kExtraTextCount; ++i) {
+            const std::string* text = table.extra(i);
+            if (!text) continue;
+            unsigned char index[4];
+            storeLe32(index, uint32_t(i));
+            if (!extras.writeData(index, 4) || !writeText(extras, *text)) return 0;
+        }
+        if (!extras.finishData() || !extras.writeHeader()) return 0;
+    }
 
     return container.updateFromChildren() && container.writeHeader() ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "wizard/wizard_pages.h"
 
 #include <array>
+#include <atomic>
 
 namespace zrk {
 
@@ -38,7 +39,16 @@ constexpr std::array<StatusMessage, 16> kStatusTable{{
 
 HWND wizardHandle() { return combineWizard().window->handle(); }
 
+std::atomic<bool> stopRequested{false};
+
+// Thrown from the progress report through the combine, which cleans up on its way out.
+struct CombineStopped {};
+
 } // namespace
+
+void requestCombineStop() { stopRequested = true; }
+
+bool combineStopRequested() { return stopRequested; }
 
 std::optional<StatusMessage> findStatusMessage(uint32_t code) {
     for (const StatusMessage& entry : kStatusTable)
@@ -53,6 +63,7 @@ std::string statusBoxText(const MessageTable& table, const StatusMessage& entry,
 }
 
 int32_t onCombineProgress(uint64_t done, uint64_t total, SplitArchive&) {
+    if (stopRequested) throw CombineStopped();
     progressAnimation().progressDone = done;
     progressAnimation().progressTotal = total;
     return 1;
@@ -60,7 +71,7 @@ int32_t onCombineProgress(uint64_t done, uint64_t total, SplitArchive&) {
 
 int32_t onArchiveStatus(uint32_t code, const std::string& detail, SplitArchive&) {
     const std::optional<StatusMessage> entry = findStatusMessage(code);
-    if (!entry) return 0;
+    if (!entry || stopRequested) return 0;
     const MessageTable& table = *combineWizard().messages;
     SetForegroundWindow(wizardHandle());
     messageBox(wizardHandle(), statusBoxText(table, *entry, detail), table[entry->caption], MB_OK);
@@ -94,7 +105,11 @@ int runCombineJob() {
     // the folder itself must not become the target.
     if (name.empty()) return 0;
     archive.setTargetPath(joinPath(wizard.outputFolder, name));
-    if (archive.combine() != 1) return 0;
+    try {
+        if (archive.combine() != 1) return 0;
+    } catch (const CombineStopped&) {
+        return 0;
+    }
     wizard.jobRunning = 0;
     return 1;
 }
@@ -103,10 +118,16 @@ void combineThreadStep(uintptr_t) {
     const int result = runCombineJob();
     const HWND window = wizardHandle();
     if (result == 0) {
-        const MessageTable& table = *combineWizard().messages;
-        SetForegroundWindow(window);
-        messageBox(window, table[kTextJobFailed], table[kTextNoticeCaption], MB_OK);
+        // A stop the user asked for is no failure to tell about.
+        if (!stopRequested) {
+            const MessageTable& table = *combineWizard().messages;
+            SetForegroundWindow(window);
+            messageBox(window, table[kTextJobFailed], table[kTextNoticeCaption], MB_OK);
+        }
         combineWizard().jobRunning = 0;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    } else if (stopRequested) {
+        // Finished just as the close was confirmed: the close waits for this message.
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
     PostMessageA(window, WM_COMMAND, CMD_SHOW_FINISHED, 0);

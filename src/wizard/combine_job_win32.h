@@ -27,12 +27,18 @@ std::optional<StatusMessage> findStatusMessage(uint32_t code);
 // The box text for an entry: the text, or the text, "\n" and the detail.
 std::string statusBoxText(const MessageTable& table, const StatusMessage& entry, const std::string& detail);
 
+// A close confirmed while the job runs asks it to stop: the job's next progress report
+// unwinds the combine, which joins its threads and removes its part file, and the job
+// then posts WM_CLOSE. Status boxes are no longer shown once it is asked.
+void requestCombineStop();
+bool combineStopRequested();
+
 // The key the wizard's choices give: none, its password, or its key file.
 Key wizardKey(const CombineWizard& wizard);
 // 1 when the output file was written.
 int runCombineJob();
 // The combine thread's step; posts CMD_SHOW_FINISHED (after a failure notice and a
-// close request when the job failed).
+// close request when the job failed, after a close request alone when it was stopped).
 void combineThreadStep(uintptr_t argument);
 int32_t onCombineProgress(uint64_t done, uint64_t total, SplitArchive& archive);
 int32_t onArchiveStatus(uint32_t code, const std::string& detail, SplitArchive& archive);

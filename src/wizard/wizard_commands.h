@@ -1,4 +1,4 @@
-// The wizard's command numbers beyond its buttons' identifiers, and its two window
+// The wizard's command numbers beyond its buttons' identifiers, and its window
 // handlers and two threads.
 #pragma once
 
@@ -21,8 +21,14 @@ enum WizardCommand : int {
 
 // Registered for WM_COMMAND; always handled (0).
 int32_t wizardCommandHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Registered for WM_CLOSE: 0 keeps the window, 1 lets it be destroyed.
+// Registered for WM_CLOSE: 0 keeps the window, 1 lets it be destroyed. A close
+// confirmed during the combine waits for the job to stop and post WM_CLOSE again.
 int32_t wizardCloseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Registered for WM_TIMER: ends the process when a confirmed close has waited for the
+// combine to stop for kStopTimeoutMs.
+int32_t wizardTimerHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+inline constexpr UINT_PTR kStopTimer = 1;
+inline constexpr UINT kStopTimeoutMs = 30000;
 
 TaskThread& combineThread();
 LoopThread& animationThread();

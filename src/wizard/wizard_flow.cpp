@@ -2,6 +2,7 @@
 // start of the combine job and the question on closing while it runs.
 #include "wizard/combine_job_win32.h"
 #include "archive/split_archive.h"
+#include "archive/stored_name.h"
 #include "error/tql_exception.h"
 #include "stream/file_dialogs_win32.h"
 #include "stream/paths.h"
@@ -10,6 +11,8 @@
 #include "window/progress_animation.h"
 #include "wizard/wizard_commands.h"
 #include "wizard/wizard_pages.h"
+
+#include <optional>
 
 namespace zrk {
 
@@ -62,6 +65,25 @@ void checkOutputFolder(HWND window) {
     notice(window, text(kTextCannotCreateFolder) + "\n" + wizard.outputFolder, kTextErrorCaption, MB_OK);
 }
 
+// The stored name, read by a trial open with the wizard's key as the combine will read
+// it: empty when it cannot be read (with the reason shown when `report`), none when the
+// archive cannot be opened at all.
+std::optional<std::string> trialName(const CombineWizard& wizard, bool report) {
+    SplitArchive trial;
+    if (!trial.initialize()) return std::nullopt;
+    if (report) {
+        trial.setProgressCallback(onCombineProgress);
+        trial.setStatusCallback(onArchiveStatus);
+    }
+    const std::string exe = modulePath();
+    if (trial.open(exe, wizardKey(wizard)) != SplitArchive::OpenResult::Opened) return std::nullopt;
+    try {
+        return trial.readArchiveInfo(exe);
+    } catch (const TqlException&) {
+        return std::string();  // unreadable archive information
+    }
+}
+
 bool isChecked(HWND window, int id) {
     return SendDlgItemMessageA(window, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -90,19 +112,28 @@ void checkKey(HWND window) {
 
     // The trial open reads the archive information with the chosen key, so a wrong
     // password is caught here rather than after the user has chosen a folder.
-    SplitArchive trial;
-    if (!trial.initialize()) return;
-    trial.setProgressCallback(onCombineProgress);
-    trial.setStatusCallback(onArchiveStatus);
-    const std::string exe = modulePath();
-    if (trial.open(exe, wizardKey(wizard)) != SplitArchive::OpenResult::Opened) return;
-    std::string name;
-    try {
-        name = trial.readArchiveInfo(exe);
-    } catch (const TqlException&) {
-        name.clear();  // unreadable archive information: ask again
+    const std::optional<std::string> name = trialName(wizard, true);
+    if (!name) return;
+    post(window, name->empty() ? CMD_SHOW_DECRYPTION : CMD_SHOW_OUTPUT_FOLDER);
+}
+
+// A file of the stored name in the chosen folder is replaced only when the user says
+// so; no goes back to the folder page. A payload without the question starts at once,
+// as it always did, and so does a name the combine will refuse anyway.
+void confirmStart(HWND window) {
+    CombineWizard& wizard = combineWizard();
+    if (const std::string* question = wizard.messages->extra(kTextAskReplaceFile)) {
+        const std::string name = trialName(wizard, false).value_or("");
+        const std::string target = joinPath(wizard.outputFolder, name);
+        const uint32_t attributes = getAttributes(target);
+        const bool fileThere = attributes != kNoAttributes && !(attributes & kAttributeFolder);
+        if (!name.empty() && storedNameProblem(name).empty() && fileThere &&
+            notice(window, *question + "\n" + target, kTextNoticeCaption, MB_YESNO) != IDYES) {
+            post(window, CMD_SHOW_OUTPUT_FOLDER);
+            return;
+        }
     }
-    post(window, name.empty() ? CMD_SHOW_DECRYPTION : CMD_SHOW_OUTPUT_FOLDER);
+    post(window, CMD_START_COMBINE);
 }
 
 void startCombine() {
@@ -150,7 +181,7 @@ int32_t wizardCommandHandler(HWND window, UINT, WPARAM wParam, LPARAM) {
         break;
     case IDC_FOLDER_NEXT: checkOutputFolder(window); break;
     case IDC_READY_BACK: post(window, CMD_SHOW_OUTPUT_FOLDER); break;
-    case IDC_READY_NEXT: post(window, CMD_START_COMBINE); break;
+    case IDC_READY_NEXT: confirmStart(window); break;
     case IDC_DECRYPT_BACK: post(window, CMD_SHOW_INTRO); break;
     case IDC_DECRYPT_NEXT: checkKey(window); break;
     case IDC_PASSWORD_RADIO:
@@ -169,10 +200,24 @@ int32_t wizardCommandHandler(HWND window, UINT, WPARAM wParam, LPARAM) {
 
 int32_t wizardCloseHandler(HWND window, UINT, WPARAM, LPARAM) {
     if (!combineWizard().jobRunning) return 1;
+    // Asked once; the job closes the window itself when it has stopped.
+    if (combineStopRequested()) return 0;
     if (notice(window, text(kTextAskStopCombine), kTextNoticeCaption, MB_YESNO) != IDYES) return 0;
-    combineThread().terminate();
-    animationThread().terminate();
-    return 1;
+    // No thread is ended by force here: the combine may hold a lock or own threads.
+    requestCombineStop();
+    if (!combineWizard().jobRunning) return 1;  // it ended while the question was open
+    EnableWindow(GetDlgItem(window, IDC_COMBINING_CANCEL), FALSE);
+    SetTimer(window, kStopTimer, kStopTimeoutMs, nullptr);
+    return 0;
+}
+
+int32_t wizardTimerHandler(HWND, UINT, WPARAM wParam, LPARAM) {
+    if (wParam != kStopTimer) return 1;
+    // The combine has not reached its next block in all that time: it is stuck inside a
+    // system call. The process ends as a whole, so that nothing the job started runs on
+    // without what it uses; the system closes the files it held.
+    TerminateProcess(GetCurrentProcess(), 0);
+    return 0;
 }
 
 } // namespace zrk

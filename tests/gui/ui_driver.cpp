@@ -21,6 +21,7 @@ struct Options {
     bool passwordGiven = false;
     bool timings = false;
     bool triedKey = false;
+    bool triedStart = false;
     int timeoutSeconds = 120;
 };
 
@@ -185,8 +186,10 @@ void act(HWND wizard, const Page& page, Options& options) {
         click(wizard, page.back);
         return;
     }
-    if (name == options.cancelAt || (name == "decryption" && options.triedKey)) {
-        // A key is tried once; the page coming back means it was refused.
+    if (name == options.cancelAt || (name == "decryption" && options.triedKey) ||
+        (name == "output-folder" && options.triedStart)) {
+        // A key is tried once; the page coming back means it was refused. The same for
+        // the start: the folder page after it means the start was declined.
         click(wizard, page.cancel);
         return;
     }
@@ -206,7 +209,10 @@ void act(HWND wizard, const Page& page, Options& options) {
         if (!options.output.empty()) type(wizard, 7, options.output);
         click(wizard, 9);
     }
-    if (name == "ready") click(wizard, 12);
+    if (name == "ready") {
+        click(wizard, 12);
+        options.triedStart = true;
+    }
     if (name == "finished") click(wizard, 18);
 }
 
@@ -226,6 +232,7 @@ int run(Options& options) {
     DWORD seenAt = 0;
     DWORD actedAt = GetTickCount();  // when the driver last moved the wizard on
     bool sawWindow = false, closedStuck = false;
+    DWORD answeredAt = 0;
     int shot = 0;
     while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
         if (GetTickCount() > deadline) {
@@ -237,7 +244,7 @@ int run(Options& options) {
         EnumWindows(visit, LPARAM(&found));
         if (found.box) {
             answerBox(found.box, options);
-            seenAt = GetTickCount();
+            seenAt = answeredAt = GetTickCount();
             continue;
         }
         if (!found.wizard) continue;
@@ -280,6 +287,7 @@ int run(Options& options) {
     if (!sawWindow) say("no window");
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
+    if (options.timings && answeredAt) say("timing exit " + std::to_string(GetTickCount() - answeredAt) + " ms");
     say("exit " + std::to_string(code));
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

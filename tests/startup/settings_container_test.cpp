@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "../chunk/temp_files.h"
 #include "../chunk/vector_stream.h"
@@ -12,6 +14,7 @@
 #include "chunk/chunk_stream.h"
 #include "crypto/crc32.h"
 #include "stream/byte_order.h"
+#include "startup/message_texts.h"
 #include "stream/file_stream.h"
 
 namespace zrk {
@@ -134,9 +137,12 @@ TEST(SettingsContainer, ReadsBackFromAFileBehindAProgramImage) {
     for (size_t i = 0; i < kMessageCount; ++i) EXPECT_EQ(readTable[i], builtinMessages()[i]) << i;
 }
 
-// Rebuilds a container around leaf bytes given directly, to shape damaged tables.
+// Rebuilds a container around leaf bytes given directly, to shape damaged tables;
+// `extras` ahead of "DATA" when `extrasFirst`.
 std::vector<unsigned char> containerWith(const std::vector<unsigned char>& info,
-                                         const std::vector<unsigned char>& data, bool withData = true) {
+                                         const std::vector<unsigned char>& data, bool withData = true,
+                                         const std::vector<unsigned char>* extras = nullptr,
+                                         bool extrasFirst = false) {
     VectorStream s;
     ChunkStream root;
     root.attach(s, 0, 0);
@@ -151,7 +157,9 @@ std::vector<unsigned char> containerWith(const std::vector<unsigned char>& info,
         c.writeHeader();
     };
     leaf("INFO", info);
+    if (extras && extrasFirst) leaf("XMSG", *extras);
     if (withData) leaf("DATA", data);
+    if (extras && !extrasFirst) leaf("XMSG", *extras);
     zrks.updateFromChildren();
     zrks.writeHeader();
     return s.bytes;
@@ -288,6 +296,115 @@ TEST(SettingsContainer, AFailedReadOfAnEmptyTextDoesNotShiftTheTextsAfterIt) {
     EXPECT_EQ(table[1], "second");
     EXPECT_EQ(table[2], "third");
     EXPECT_TRUE(table[3].empty());
+}
+
+// Extension entries: a 4-byte index, then a length-prefixed text.
+std::vector<unsigned char> extraBytes(const std::vector<std::pair<uint32_t, std::string>>& entries) {
+    std::vector<unsigned char> out;
+    for (const auto& [index, text] : entries) {
+        unsigned char head[8];
+        storeLe32(head, index);
+        storeLe32(head + 4, uint32_t(text.size()));
+        out.insert(out.end(), head, head + 8);
+        out.insert(out.end(), text.begin(), text.end());
+    }
+    return out;
+}
+
+// What a reader of the fixed format does: "INFO" and "DATA" by tag, then 45 texts.
+void readAsFixedFormat(Stream& s, uint64_t length, PayloadSettings& settings, MessageTable& table) {
+    ChunkStream root;
+    root.attach(s, 0, length);
+    ChunkStream& zrks = root.findChild("ZRKS");
+    ChunkStream& info = zrks.findChild("INFO");
+    unsigned char record[PayloadSettings::kSize];
+    ASSERT_TRUE(s.seek(info.dataPosition()));
+    ASSERT_EQ(s.read(record, sizeof record), int32_t(sizeof record));
+    settings = PayloadSettings::fromBytes(record);
+    ASSERT_TRUE(s.seek(zrks.findChild("DATA").dataPosition()));
+    for (size_t i = 0; i < kMessageCount; ++i) table[i] = s.readString();
+}
+
+TEST(ExtraTexts, TravelInTheirOwnRecordThatTheFixedFormatPassesOver) {
+    const MessageTable shipped = MessageTable::shipped();
+    ASSERT_NE(shipped.extra(kTextAskReplaceFile), nullptr);
+    EXPECT_EQ(*shipped.extra(kTextAskReplaceFile), builtinExtraMessages()[kTextAskReplaceFile]);
+
+    VectorStream s;
+    ChunkStream root;
+    root.attach(s, 0, 0);
+    ASSERT_EQ(writeSettingsContainer(root, s, PayloadSettings::builtin(), shipped), 1);
+    ASSERT_EQ(root.addChild("ZRKD"), 1);
+    ChunkStream& archive = root.findChild("ZRKD");
+    s.seek(archive.dataPosition());
+    archive.finishData();
+    archive.writeHeader();
+    // "INFO" and "DATA" stay where the fixed format has them; the record follows.
+    ASSERT_GT(s.bytes.size(), 1744u + 32);
+    EXPECT_EQ(ChunkHeader::fromBytes(&s.bytes[144]).tag(), "DATA");
+    EXPECT_EQ(ChunkHeader::fromBytes(&s.bytes[1744]).tag(), "XMSG");
+
+    PayloadSettings settings;
+    MessageTable table;
+    ASSERT_EQ(readSettingsContainer(s, 0, s.bytes.size(), settings, table), 1);
+    ASSERT_NE(table.extra(kTextAskReplaceFile), nullptr);
+    EXPECT_EQ(*table.extra(kTextAskReplaceFile), *shipped.extra(kTextAskReplaceFile));
+
+    PayloadSettings fixedSettings;
+    MessageTable fixedTable;
+    readAsFixedFormat(s, s.bytes.size(), fixedSettings, fixedTable);
+    EXPECT_EQ(fixedSettings, PayloadSettings::builtin());
+    for (size_t i = 0; i < kMessageCount; ++i) EXPECT_EQ(fixedTable[i], shipped[i]) << i;
+    // The archive container behind it is found by stepping over the whole of "ZRKS".
+    ChunkStream again;
+    again.attach(s, 0, s.bytes.size());
+    EXPECT_EQ(again.findChild("ZRKD").position(), archive.position());
+
+    // Without extra texts the container is the fixed format's, byte for byte.
+    VectorStream plain;
+    writeBuiltin(plain);
+    EXPECT_EQ(plain.bytes.size(), 1744u);
+    EXPECT_TRUE(std::equal(plain.bytes.begin() + 32, plain.bytes.end(), s.bytes.begin() + 32));
+    ASSERT_EQ(readSettingsContainer(plain, 0, plain.bytes.size(), settings, table), 1);
+    EXPECT_EQ(table.extra(kTextAskReplaceFile), nullptr);
+}
+
+TEST(ExtraTexts, UnknownDoubledAndDamagedEntries) {
+    const std::vector<unsigned char> info(80, 0);
+    const auto data = tableBytes(45);
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> extras;
+        bool extrasFirst;
+        const char* expected;  // null: absent
+    };
+    auto giant = extraBytes({{0, "x"}});
+    storeLe32(&giant[4], 0xFFFFFFF0u);
+    auto overrun = extraBytes({{5, "later"}, {0, "ask"}});
+    storeLe32(&overrun[4 + 5 + 8 - 4 + 4], 40);  // the second text's length runs past the leaf
+    const Case cases[] = {
+        {"a later program's text first", extraBytes({{7, "later"}, {0, "ask"}}), false, "ask"},
+        {"the first of an index counts", extraBytes({{0, "first"}, {0, "second"}}), false, "first"},
+        {"an empty text is present", extraBytes({{0, ""}}), false, ""},
+        {"ahead of DATA", extraBytes({{0, "ask"}}), true, "ask"},
+        {"a length past the leaf", overrun, false, nullptr},
+        {"a giant length", giant, false, nullptr},
+        {"an index cut short", {0, 0}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = containerWith(info, data, true, &c.extras, c.extrasFirst);
+        VectorStream s(bytes);
+        PayloadSettings settings;
+        MessageTable table;
+        ASSERT_EQ(readSettingsContainer(s, 0, bytes.size(), settings, table), 1) << c.what;
+        EXPECT_EQ(table[44], "text 44") << c.what;
+        if (c.expected) {
+            ASSERT_NE(table.extra(kTextAskReplaceFile), nullptr) << c.what;
+            EXPECT_EQ(*table.extra(kTextAskReplaceFile), c.expected) << c.what;
+        } else {
+            EXPECT_EQ(table.extra(kTextAskReplaceFile), nullptr) << c.what;
+        }
+    }
 }
 
 } // namespace

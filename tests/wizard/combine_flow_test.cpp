@@ -113,6 +113,9 @@ TEST_F(PayloadLoader, LoadsSettingsTextsAndTheEncryptionFlag) {
         ASSERT_EQ(loadPayloadFrom(makeProgram(70000, encrypt), payload), 1);
         EXPECT_EQ(payload.encrypted, encrypt ? 1u : 0u);
         EXPECT_EQ(payload.messages[kTextJobFailed], "結合処理に失敗しました。");
+        // The writer always adds the extra texts.
+        ASSERT_NE(payload.messages.extra(kTextAskReplaceFile), nullptr);
+        EXPECT_EQ(*payload.messages.extra(kTextAskReplaceFile), builtinExtraMessages()[kTextAskReplaceFile]);
         EXPECT_EQ(payload.settings.clientWidth, PayloadSettings::builtin().clientWidth);
     }
 }

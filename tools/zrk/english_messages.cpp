@@ -57,6 +57,7 @@ MessageTable englishMessages() {
     static constexpr std::array<std::string_view, kMessageCount> kTexts = textsInIndexOrder(kNamed);
     MessageTable table;
     for (size_t i = 0; i < kMessageCount; ++i) table[i] = std::string(kTexts[i]);
+    table.setExtra(kTextAskReplaceFile, "The output file already exists. Replace it?");
     return table;
 }
 

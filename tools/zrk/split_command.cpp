@@ -92,7 +92,7 @@ int runSplit(const SplitRequest& request) {
 
     // The program looks for its archive description only in the first mebibyte of its
     // own file; behind a larger stub it would end without a word.
-    const MessageTable messages = request.english ? englishMessages() : MessageTable::builtin();
+    const MessageTable messages = request.english ? englishMessages() : MessageTable::shipped();
     FileStream stubFile;
     if (!stubFile.open(stub, ReadExisting))
         throw ToolError(shownPath(stub) + ": cannot open the stub program: " + lastSystemErrorText());
