@@ -23,12 +23,13 @@
 #include "crypto/crc32.h"
 #include "crypto/sha512.h"
 #include "crypto/stream_cipher.h"
-#include "stream/system_error.h"
 #include "startup/settings_container.h"
 #include "stream/byte_order.h"
 #include "stream/copy_buffer.h"
 #include "stream/file_system.h"
 #include "stream/paths.h"
+#include "stream/room_check.h"
+#include "stream/system_error.h"
 #include "text/file_entry.h"
 #include "text/text_format.h"
 
@@ -295,8 +296,19 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     }
     if (count64 > 999999) return fail("too many volumes");
     const uint32_t count = uint32_t(count64);
-    // The place for a check of the output folder's free space and largest file: every
-    // file's size is known here (volumeFileSize), and nothing is written yet.
+    // Every volume's size is known and nothing is written yet: a drive that cannot hold
+    // them is named now, not after minutes of writing. The program adds little beside
+    // them and is left out; writing still handles a full disk.
+    if (count != 0) {
+        const uint64_t lastData = fileSize - uint64_t(count - 1) * perVolume;
+        const uint64_t largest = volumeFileSize(name.size(), std::min(perVolume, fileSize));
+        const uint64_t total = uint64_t(count - 1) * volumeFileSize(name.size(), perVolume) +
+                               volumeFileSize(name.size(), lastData);
+        if (const std::optional<DriveRoom> room = files_.room(options_.outputFolder))
+            if (const std::optional<RoomShortage> shortage = checkRoom(*room, largest, total))
+                return fail(options_.outputFolder + ": the volumes do not fit (" +
+                            systemErrorText(shortage->error) + "; " + shortage->figures + ")");
+    }
 
     std::array<unsigned char, ArchiveHeader::kIdSize> id{};
     if (options_.archiveId) {

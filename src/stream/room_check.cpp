@@ -18,14 +18,15 @@ std::string bytesText(uint64_t value) {
 
 } // namespace
 
-std::optional<RoomShortage> checkRoom(const DriveRoom& room, uint64_t bytes) {
+std::optional<RoomShortage> checkRoom(const DriveRoom& room, uint64_t largestFile, uint64_t totalBytes) {
     const std::string drive = room.fileSystem.empty() ? "this drive" : "this " + room.fileSystem + " drive";
-    if (bytes > room.largestFile)
-        return RoomShortage{fileTooLargeError(), "needs " + bytesText(bytes) + "; the largest file on " + drive +
-                                                     " is " + bytesText(room.largestFile)};
-    if (bytes > room.freeBytes)
-        return RoomShortage{diskFullError(),
-                            "needs " + bytesText(bytes) + "; " + drive + " has " + bytesText(room.freeBytes) + " free"};
+    if (largestFile > room.largestFile)
+        return RoomShortage{fileTooLargeError(), "needs a file of " + bytesText(largestFile) +
+                                                     "; the largest file on " + drive + " is " +
+                                                     bytesText(room.largestFile)};
+    if (totalBytes > room.freeBytes)
+        return RoomShortage{diskFullError(), "needs " + bytesText(totalBytes) + "; " + drive + " has " +
+                                                 bytesText(room.freeBytes) + " free"};
     return std::nullopt;
 }
 

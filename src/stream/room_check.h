@@ -22,6 +22,10 @@ struct RoomShortage {
     std::string figures;
 };
 
-std::optional<RoomShortage> checkRoom(const DriveRoom& room, uint64_t bytes);
+// For several files, `largestFile` is the largest of them and `totalBytes` their sum.
+std::optional<RoomShortage> checkRoom(const DriveRoom& room, uint64_t largestFile, uint64_t totalBytes);
+inline std::optional<RoomShortage> checkRoom(const DriveRoom& room, uint64_t bytes) {
+    return checkRoom(room, bytes, bytes);
+}
 
 } // namespace zrk

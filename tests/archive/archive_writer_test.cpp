@@ -15,6 +15,7 @@
 #include "startup/settings_container.h"
 #include "stream/file_stream.h"
 #include "stream/paths.h"
+#include "stream/room_check.h"
 #include "text/text_format.h"
 
 namespace zrk::testing {
@@ -145,6 +146,33 @@ TEST(ArchiveWriter, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(noStub.error().empty());
     options = writerOptions(source, out, "fine.txt", patternBytes(10, 1));
     EXPECT_EQ(ArchiveWriter(options).write(), 0);  // neither a size nor a count
+
+    // A drive that cannot hold the volumes is named before anything is written: all of
+    // them must fit in its free space, and none may be larger than its largest file.
+    struct Drive : FileSystem {
+        DriveRoom given;
+        std::optional<DriveRoom> room(const std::string&) override { return given; }
+    };
+    options = writerOptions(source, out, "fine.txt", patternBytes(2000, 1));
+    options.volumeSize = 700;
+    const uint64_t capacity = volumeDataCapacity(8, 700);
+    const uint64_t full = 2000 / capacity;
+    const uint64_t volume = volumeFileSize(8, capacity);
+    const uint64_t total = full * volume + volumeFileSize(8, 2000 - full * capacity);
+    ASSERT_NE(2000 % capacity, 0u);
+    // The wording is the room check's own; what is tested here is the figures given to it.
+    const DriveRoom drives[] = {{total - 1, UINT64_MAX, "ext4"}, {UINT64_MAX, volume - 1, "FAT"}};
+    for (const DriveRoom& d : drives) {
+        Drive drive;
+        drive.given = d;
+        ArchiveWriter refused(options, drive);
+        EXPECT_EQ(refused.write(), 0);
+        EXPECT_NE(refused.error().find(checkRoom(d, volume, total)->figures), std::string::npos) << refused.error();
+        EXPECT_TRUE(fs::is_empty(out.host("")));
+    }
+    Drive roomy;
+    roomy.given = DriveRoom{total + 4096, volume, "FAT"};
+    EXPECT_EQ(ArchiveWriter(options, roomy).write(), 1);
 }
 
 // An encrypted split writes a volume per core; its progress stays one rising count on

@@ -268,7 +268,7 @@ TEST(Combine, ADriveWithoutRoomIsRefusedWithItsFiguresBeforeAnythingIsWritten) {
         const char* figures;
     } cases[] = {
         {999, UINT64_MAX, "ext4", false, "needs 1,000 bytes; this ext4 drive has 999 bytes free"},
-        {UINT64_MAX, 999, "FAT32", false, "needs 1,000 bytes; the largest file on this FAT32 drive is 999 bytes"},
+        {UINT64_MAX, 999, "FAT32", false, "needs a file of 1,000 bytes; the largest file on this FAT32 drive is 999 bytes"},
         {1000, 1000, "", true, ""},
     };
     for (const Case& c : cases) {

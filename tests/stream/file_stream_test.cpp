@@ -266,7 +266,7 @@ TEST(RoomCheck, FreeSpaceAndTheLargestFileAreBothLimits) {
     ASSERT_TRUE(tooLarge);
     EXPECT_EQ(tooLarge->error, fileTooLargeError());
     EXPECT_EQ(tooLarge->figures,
-              "needs 4,831,838,208 bytes; the largest file on this FAT32 drive is 4,294,967,295 bytes");
+              "needs a file of 4,831,838,208 bytes; the largest file on this FAT32 drive is 4,294,967,295 bytes");
     const auto full = checkRoom(DriveRoom{1, UINT64_MAX, ""}, 2);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->error, diskFullError());
