@@ -2,19 +2,12 @@
 #include "stream/room_check.h"
 
 #include "stream/system_error.h"
+#include "text/text_format.h"
 
 namespace zrk {
 namespace {
 
-std::string bytesText(uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string text;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
-    return text + (value == 1 ? " byte" : " bytes");
-}
+std::string bytesText(uint64_t value) { return groupedNumber(value) + (value == 1 ? " byte" : " bytes"); }
 
 } // namespace
 

@@ -34,6 +34,16 @@ std::string hexString(const void* bytes, size_t length) {
     return result;
 }
 
+std::string groupedNumber(uint64_t value) {
+    const std::string plain = std::to_string(value);
+    std::string digits;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (i != 0 && (plain.size() - i) % 3 == 0) digits += ',';
+        digits += plain[i];
+    }
+    return digits;
+}
+
 std::string hexString(std::string_view text) { return hexString(text.data(), text.size()); }
 
 std::ptrdiff_t lastIndexOf(const char* text, char byte) {

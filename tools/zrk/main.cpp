@@ -100,7 +100,7 @@ int run(int argc, char** argv) {
     std::string named;
     for (const zrk::NamedVolumeSize& size : zrk::namedVolumeSizes())
         named += (named.empty() ? "" : ", ") + std::string(size.name) + " (" + std::string(size.medium) +
-                 ", " + groupedNumber(size.bytes) + ")";
+                 ", " + zrk::groupedNumber(size.bytes) + ")";
     CLI::App* splitCommand = app.add_subcommand("split", "Cut FILE into <name>.exe and its volumes");
     splitCommand->add_option("FILE", split.input, "The file to split")->required();
     auto* size =

@@ -12,6 +12,7 @@
 #include "archive/archive_key.h"
 #include "archive/split_archive.h"
 #include "commands.h"
+#include "text/text_format.h"
 
 namespace zrk::tool {
 
@@ -41,9 +42,6 @@ void openArchive(SplitArchive& archive, const std::string& path, const Key& key)
 
 // A core path as the standard library takes it.
 std::filesystem::path hostOf(const std::string& core);
-
-// "1,234,567"
-std::string groupedNumber(uint64_t value);
 
 // "1,234,567 bytes (1.2 MiB)"
 std::string sizeText(uint64_t bytes);
