@@ -173,17 +173,9 @@ int ArchiveWriter::write() {
 }
 
 std::unique_ptr<FileStream> ArchiveWriter::createTemporary(std::string& path, std::string& reason) {
-    // Short and random; created exclusively, so never someone else's file. A name that
-    // is taken gives way to another; any other failure is the answer.
-    std::random_device random;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        path = joinPath(options_.outputFolder, formatText("~zrk%08X.tmp", unsigned(random())));
-        std::unique_ptr<FileStream> file = files_.createNew(path);
-        if (file) return file;
-        reason = lastSystemErrorText();
-        if (files_.getAttributes(path) == kNoAttributes) break;
-    }
-    return nullptr;
+    std::unique_ptr<FileStream> file = createUniqueFile(files_, options_.outputFolder, "~zrk", ".tmp", path);
+    if (!file) reason = systemErrorText(files_.lastError());
+    return file;
 }
 
 std::unique_ptr<FileStream> ArchiveWriter::stage(const std::string& target) {

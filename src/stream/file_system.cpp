@@ -1,8 +1,12 @@
 // The system's file system: FileStream and the path functions (see file_system.h).
 #include "stream/file_system.h"
 
+#include <chrono>
+#include <random>
+
 #include "stream/paths.h"
 #include "stream/system_error.h"
+#include "text/text_format.h"
 
 namespace zrk {
 
@@ -54,6 +58,35 @@ int FileSystem::setZoneMark(const std::string& path, const std::string& mark) {
 FileSystem& systemFileSystem() {
     static FileSystem system;
     return system;
+}
+
+namespace {
+
+uint32_t randomWord() {
+    // The system's random source where it has one; the clock makes sure two runs differ
+    // where it does not.
+    static thread_local std::mt19937 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()),
+                           uint32_t(std::chrono::system_clock::now().time_since_epoch().count())};
+        return std::mt19937(seed);
+    }();
+    return uint32_t(generator());
+}
+
+} // namespace
+
+std::unique_ptr<FileStream> createUniqueFile(FileSystem& files, const std::string& folder, const char* prefix,
+                                             const char* suffix, std::string& path) {
+    // Taken names are someone else's files or planted ones: a few tries settle them.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path = joinPath(folder, formatText("%s%08x%s", prefix, unsigned(randomWord()), suffix));
+        std::unique_ptr<FileStream> file = files.createNew(path);
+        if (file) return file;
+        if (!isAlreadyExists(files.lastError())) break;
+    }
+    path.clear();
+    return nullptr;
 }
 
 } // namespace zrk

@@ -62,4 +62,11 @@ private:
 // The system's file system; lives for the whole process.
 FileSystem& systemFileSystem();
 
+// A new file in `folder` named `prefix`, eight random hexadecimal digits and `suffix`,
+// made exclusively (FileSystem::createNew), so it is surely the caller's own; a name
+// that is taken gives way to another. Null when none can be made, with `path` empty and
+// the reason in files.lastError().
+std::unique_ptr<FileStream> createUniqueFile(FileSystem& files, const std::string& folder, const char* prefix,
+                                             const char* suffix, std::string& path);
+
 } // namespace zrk
