@@ -33,7 +33,7 @@ int32_t runWizard(HINSTANCE instance, CombineWizard& wizard) {
     animationThread().start();
     combineThread().begin(combineThreadStep);
 
-    const FontHandle font(createWizardFont(wizard.settings.fontPointSize));
+    const FontHandle font(createWizardFont(wizard.settings.fontPointSize, *wizard.messages));
     wizard.font = font.get();
     PostMessageA(window.handle(), WM_COMMAND, CMD_SHOW_INTRO, 0);
     window.runMessageLoop();

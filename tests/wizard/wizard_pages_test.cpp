@@ -68,7 +68,7 @@ protected:
         configureWizardWindow(*window, PayloadSettings::builtin(), LoadIconA(nullptr, MAKEINTRESOURCEA(32512)));
         if (window->createNamed(GetModuleHandleA(nullptr), kWizardName, SW_HIDE))
             ShowWindow(window->handle(), SW_SHOWNORMAL);
-        font = createWizardFont(PayloadSettings::builtin().fontPointSize);
+        font = createWizardFont(PayloadSettings::builtin().fontPointSize, MessageTable::builtin());
     }
     static void TearDownTestSuite() {
         if (window->handle()) DestroyWindow(window->handle());
