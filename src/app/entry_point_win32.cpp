@@ -21,6 +21,7 @@ int32_t runWizard(HINSTANCE instance, CombineWizard& wizard) {
     Window& window = *wizard.window;
     window.addHandler(WM_CLOSE, wizardCloseHandler);
     window.addHandler(WM_COMMAND, wizardCommandHandler);
+    window.addHandler(DM_GETDEFID, wizardDefaultButtonHandler);
     configureWizardWindow(window, wizard.settings, LoadIconA(instance, MAKEINTRESOURCEA(101)));
     if (!window.createNamed(instance, kWizardName, SW_HIDE)) return 0;
     window.enforceMinClientSize();
