@@ -286,6 +286,7 @@ void act(HWND wizard, const Page& page, Options& options) {
         click(wizard, page.cancel);
         return;
     }
+    if (name == "combining") return;  // it moves on by itself
     if (options.keyboard) {
         actByKeys(wizard, name, options);
         return;
