@@ -148,12 +148,12 @@ void DecryptionPage(CombineWizard& wizard) {
                  radio1.cx + 2 * radio1.cy, radio1.cy * 3 / 2, IDC_PASSWORD_RADIO);
     page.control(0, "BUTTON", page.text(kTextKeyFileChoice), kRadioStyle, 24, keyFileRadioRow,
                  radio2.cx + 2 * radio2.cy, radio2.cy * 3 / 2, IDC_KEYFILE_RADIO);
-    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.password, passwordStyle | WS_GROUP, 40, passwordRow, editWidth,
-                 editHeight, IDC_PASSWORD_EDIT);
-    page.control(0, "BUTTON", page.text(kTextBrowse), kButtonStyle, W - B - 24, keyFileRow, B, browse.cy * 7 / 4,
-                 IDC_KEYFILE_BROWSE);
-    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.keyFilePath, kEditStyle, 40, keyFileRow, editWidth, editHeight,
-                 IDC_KEYFILE_EDIT);
+    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.password, passwordStyle | WS_GROUP, 40, passwordRow,
+                 editWidth, editHeight, IDC_PASSWORD_EDIT);
+    page.control(0, "BUTTON", page.text(kTextBrowse), kButtonStyle, W - B - 24, keyFileRow, B,
+                 browse.cy * 7 / 4, IDC_KEYFILE_BROWSE);
+    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.keyFilePath, kEditStyle, 40, keyFileRow, editWidth,
+                 editHeight, IDC_KEYFILE_EDIT);
 
     wizard.keyMode = 1;
     SendDlgItemMessageA(page.parent(), IDC_PASSWORD_RADIO, BM_SETCHECK, BST_CHECKED, 0);

@@ -361,7 +361,8 @@ int run(Options& options) {
                     line += ": " + oneLine(windowText(GetDlgItem(found.wizard, 7)));
                 say(line);
                 say(std::string("texts ") + page.name + ": " + pageTexts(found.wizard));
-                if (options.keyboard) say(std::string("focus ") + page.name + ": " + std::to_string(focusedId(found.wizard)));
+                if (options.keyboard)
+                    say(std::string("focus ") + page.name + ": " + std::to_string(focusedId(found.wizard)));
                 if (!options.screenshots.empty()) {
                     char file[32];
                     std::snprintf(file, sizeof file, "%02d-", ++shot);
