@@ -22,6 +22,7 @@ int32_t runWizard(HINSTANCE instance, CombineWizard& wizard) {
     window.addHandler(WM_CLOSE, wizardCloseHandler);
     window.addHandler(WM_COMMAND, wizardCommandHandler);
     window.addHandler(WM_TIMER, wizardTimerHandler);
+    window.addHandler(DM_GETDEFID, wizardDefaultButtonHandler);
     configureWizardWindow(window, wizard.settings, LoadIconA(instance, MAKEINTRESOURCEA(101)));
     if (!window.createNamed(instance, kWizardName, SW_HIDE)) return 0;
     window.enforceMinClientSize();
@@ -34,7 +35,7 @@ int32_t runWizard(HINSTANCE instance, CombineWizard& wizard) {
     animationThread().start();
     combineThread().begin(combineThreadStep);
 
-    const FontHandle font(createWizardFont(wizard.settings.fontPointSize));
+    const FontHandle font(createWizardFont(wizard.settings.fontPointSize, *wizard.messages));
     wizard.font = font.get();
     PostMessageA(window.handle(), WM_COMMAND, CMD_SHOW_INTRO, 0);
     window.runMessageLoop();

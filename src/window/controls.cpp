@@ -77,23 +77,46 @@ std::string getItemText(HWND window, int identifier) {
     return {};
 }
 
-HFONT createWizardFont(uint32_t pointSize) {
+namespace {
+
+// Kana, the ideographs, their punctuation and the full- and half-width forms.
+bool isJapanese(char16_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Given with the Japanese set only: where no face of that name exists the system
+// still picks one by the set.
+constexpr char kJapaneseFace[] = "MS UI Gothic";
+
+} // namespace
+
+BYTE wizardCharSet(const MessageTable& messages, BYTE systemCharSet) {
+    for (size_t i = 0; i < MessageTable::size(); ++i)
+        for (char16_t c : utf8ToWide(messages[i]))
+            if (isJapanese(c)) return SHIFTJIS_CHARSET;
+    return systemCharSet;
+}
+
+HFONT createWizardFont(uint32_t pointSize, const MessageTable& messages) {
     const int points = pointSize ? int(pointSize) : 9;
     CreatedDc dc(CreateCompatibleDC(nullptr));
     const int height = MulDiv(points, GetDeviceCaps(dc.get(), LOGPIXELSY), 72);
-    BYTE charSet = DEFAULT_CHARSET;
+    BYTE systemCharSet = DEFAULT_CHARSET;
     const HGDIOBJ current = GetCurrentObject(dc.get(), OBJ_FONT);
     if (hasWideCalls()) {
         LOGFONTW font{};
-        if (wideCalls().GetObjectW(current, sizeof font, &font)) charSet = font.lfCharSet;
+        if (wideCalls().GetObjectW(current, sizeof font, &font)) systemCharSet = font.lfCharSet;
     } else {
         LOGFONTA font{};
-        if (GetObjectA(current, sizeof font, &font)) charSet = font.lfCharSet;
+        if (GetObjectA(current, sizeof font, &font)) systemCharSet = font.lfCharSet;
     }
     dc.reset();
+    const BYTE charSet = wizardCharSet(messages, systemCharSet);
+    const char* face = charSet == SHIFTJIS_CHARSET ? kJapaneseFace : nullptr;
     if (hasWideCalls())
-        return wideCalls().CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, nullptr);
-    return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, nullptr);
+        return wideCalls().CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0,
+                                       face ? wideChars(utf8ToWide(face)) : nullptr);
+    return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, face);
 }
 
 HFONT& wizardFont() {

@@ -36,9 +36,14 @@ void setItemText(HWND window, int identifier, std::string_view text);
 // text cannot be read or is longer.
 std::string getItemText(HWND window, int identifier);
 
+// The character set the wizard's texts need: Japanese ones get the Japanese set, since
+// under another system locale a font of the system's own set lacks their glyphs and
+// they draw as boxes; other texts keep `systemCharSet`.
+BYTE wizardCharSet(const MessageTable& messages, BYTE systemCharSet);
+
 // The font of every control, `pointSize` points in the display's pixels
-// (9 points when the settings give 0).
-HFONT createWizardFont(uint32_t pointSize);
+// (9 points when the settings give 0), in the character set `messages` need.
+HFONT createWizardFont(uint32_t pointSize, const MessageTable& messages);
 // The process-wide font: created once at start-up, deleted after the loop ends.
 HFONT& wizardFont();
 

@@ -3,6 +3,8 @@
 #include "window/window.h"
 
 #include "text/call_wrappers_win32.h"
+#include "text/utf.h"
+#include "text/wide_calls_win32.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +34,25 @@ void appendHexBytes(std::string& out, uint64_t value) {
         std::snprintf(digits, sizeof digits, "%02x", unsigned(value >> (8 * i)) & 0xFF);
         out += digits;
     }
+}
+
+// Our windows are wide (class registered, messages fetched, dispatched and defaulted
+// with the W calls) whenever the system has them: through the ANSI calls, typed text
+// passes the ANSI code page and anything outside it arrives as '?' or mangled bytes.
+LRESULT defaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return hasWideCalls() ? DefWindowProcW(window, message, wParam, lParam)
+                          : DefWindowProcA(window, message, wParam, lParam);
+}
+
+void dispatch(const MSG& message) {
+    if (hasWideCalls())
+        DispatchMessageW(&message);
+    else
+        DispatchMessageA(&message);
+}
+
+BOOL getMessage(MSG& message) {
+    return hasWideCalls() ? GetMessageW(&message, nullptr, 0, 0) : GetMessageA(&message, nullptr, 0, 0);
 }
 
 } // namespace
@@ -77,6 +98,7 @@ Window::~Window() { destroy(); }
 
 LRESULT CALLBACK Window::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
+        // lpCreateParams sits at the same place in the wide and the ANSI record.
         if (message == WM_NCCREATE) {
             auto* created = reinterpret_cast<const CREATESTRUCTA*>(lParam);
             auto* object = static_cast<Window*>(created->lpCreateParams);
@@ -84,10 +106,10 @@ LRESULT CALLBACK Window::windowProcedure(HWND window, UINT message, WPARAM wPara
             if (object) object->window_ = window;
         }
         auto* object = reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (!object) return DefWindowProcA(window, message, wParam, lParam);
+        if (!object) return defaultProcedure(window, message, wParam, lParam);
         if (object->dispatchToHandlers(window, message, wParam, lParam) == 0) return 0;
         if (object->onDefaultMessage(window, message, wParam, lParam) == 0) return 0;
-        return DefWindowProcA(window, message, wParam, lParam);
+        return defaultProcedure(window, message, wParam, lParam);
     } catch (int32_t result) {
         return result;
     }
@@ -120,13 +142,18 @@ int32_t Window::translateAndDispatch() {
         if (point.x < client.left || point.x >= client.right || point.y < client.top ||
             point.y >= client.bottom)
             return 1;
-        DispatchMessageA(&msg);
+        dispatch(msg);
         return 1;
     }
-    if (accelerators_ && TranslateAcceleratorA(window_, accelerators_, &msg)) return 1;
-    if (dialog_ && IsWindow(dialog_) && IsDialogMessageA(dialog_, &msg)) return 1;
+    const bool wide = hasWideCalls();
+    if (accelerators_ && (wide ? TranslateAcceleratorW(window_, accelerators_, &msg)
+                               : TranslateAcceleratorA(window_, accelerators_, &msg)))
+        return 1;
+    if (dialog_ && IsWindow(dialog_) &&
+        (wide ? IsDialogMessageW(dialog_, &msg) : IsDialogMessageA(dialog_, &msg)))
+        return 1;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    dispatch(msg);
     return 1;
 }
 
@@ -135,18 +162,7 @@ HWND Window::create(HINSTANCE instance, HWND parent, const std::string& name, in
     parent_ = parent;
     if (className_.empty()) className_ = derivedClassName(name);
 
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = classStyle_;
-    windowClass.lpfnWndProc = &Window::windowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = icon_;
-    windowClass.hCursor = cursor_;
-    windowClass.hbrBackground = backgroundBrush(backgroundKind_);
-    windowClass.lpszMenuName = menuName_.empty() ? nullptr : menuName_.c_str();
-    windowClass.lpszClassName = className_.c_str();
-    windowClass.hIconSm = smallIcon_;
-    if (!RegisterClassExA(&windowClass)) return nullptr;
+    if (!registerClass()) return nullptr;
 
     if (title_.empty()) title_ = name;
     const HWND created = createWindowEx(extendedStyle_, className_, title_, style_, x_, y_, width_,
@@ -161,6 +177,21 @@ HWND Window::create(HINSTANCE instance, HWND parent, const std::string& name, in
     ShowWindow(created, showCommand);
     UpdateWindow(created);
     return created;
+}
+
+ATOM Window::registerClass() const {
+    const HBRUSH brush = backgroundBrush(backgroundKind_);
+    if (hasWideCalls()) {
+        const std::u16string className = utf8ToWide(className_), menuName = utf8ToWide(menuName_);
+        WNDCLASSEXW windowClass{sizeof windowClass, classStyle_, &Window::windowProcedure, 0, 0, instance_,
+                                icon_, cursor_, brush, menuName_.empty() ? nullptr : wideChars(menuName),
+                                wideChars(className), smallIcon_};
+        return RegisterClassExW(&windowClass);
+    }
+    WNDCLASSEXA windowClass{sizeof windowClass, classStyle_, &Window::windowProcedure, 0, 0, instance_,
+                            icon_, cursor_, brush, menuName_.empty() ? nullptr : menuName_.c_str(),
+                            className_.c_str(), smallIcon_};
+    return RegisterClassExA(&windowClass);
 }
 
 HWND Window::createUnique(HINSTANCE instance, HWND parent, int showCommand) {
@@ -179,12 +210,14 @@ void Window::releaseBackBuffer() {
 BOOL Window::destroy() {
     releaseBackBuffer();
     window_ = nullptr;
+    if (hasWideCalls()) return UnregisterClassW(wideChars(utf8ToWide(className_)), instance_);
     return UnregisterClassA(className_.c_str(), instance_);
 }
 
 int32_t Window::pumpPending() {
-    while (PeekMessageA(&current_, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (GetMessageA(&current_, nullptr, 0, 0) == 0) return 0;
+    while (hasWideCalls() ? PeekMessageW(&current_, nullptr, 0, 0, PM_NOREMOVE)
+                          : PeekMessageA(&current_, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (getMessage(current_) == 0) return 0;
         translateAndDispatch();
     }
     return 1;
@@ -192,7 +225,7 @@ int32_t Window::pumpPending() {
 
 int32_t Window::runMessageLoop() {
     // GetMessage gives -1 on a bad argument; only 0 (the quit message) ends the loop.
-    while (GetMessageA(&current_, nullptr, 0, 0) != 0) translateAndDispatch();
+    while (getMessage(current_) != 0) translateAndDispatch();
     return 0;
 }
 

@@ -89,6 +89,8 @@ public:
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Wide when the system has the wide calls, so the window is a wide one.
+    ATOM registerClass() const;
     void releaseBackBuffer();
 
     MSG current_{};

@@ -74,7 +74,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!viewerWindow.createNamed(instance, kWizardName, SW_HIDE)) return 0;
     viewerWindow.setDialogWindow(viewerWindow.handle());
     ShowWindow(viewerWindow.handle(), SW_SHOWNORMAL);
-    const FontHandle font(createWizardFont(viewer.settings.fontPointSize));
+    const FontHandle font(createWizardFont(viewer.settings.fontPointSize, viewerMessages));
     viewer.font = font.get();
 
     animationThread.begin(animationStep);

@@ -14,7 +14,8 @@ namespace {
 constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 constexpr DWORD kRadioStyle = kButtonStyle | BS_AUTORADIOBUTTON;
-constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+// Tab stops at the edits too, or a user without a mouse could not reach them.
+constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 
 // One build: the measuring context with the font selected, and the page's sizes.
 class PageBuilder {
@@ -102,6 +103,13 @@ void configureWizardWindow(Window& window, const PayloadSettings& settings, HICO
     window.setMinClientSize(int32_t(settings.clientWidth), int32_t(settings.clientHeight));
 }
 
+int32_t wizardDefaultButtonHandler(HWND window, UINT, WPARAM, LPARAM) {
+    for (int id : {IDC_INTRO_NEXT, IDC_DECRYPT_NEXT, IDC_FOLDER_NEXT, IDC_READY_NEXT, IDC_FINISHED_NEXT})
+        if (const HWND button = GetDlgItem(window, id); button && IsWindowEnabled(button))
+            throw int32_t(MAKELONG(id, DC_HASDEFID));
+    return 1;
+}
+
 void IntroPage(CombineWizard& wizard) {
     PageBuilder page(wizard);
     page.frame();
@@ -126,29 +134,33 @@ void DecryptionPage(CombineWizard& wizard) {
     const int32_t editWidth = W - B - 88;
     const int32_t editHeight = L * 7 / 4;
     const DWORD passwordStyle = kEditStyle | (wizard.settings.maskPassword ? ES_PASSWORD : 0);
-    int32_t y = page.extent(kTextDecryptionHeading).cy + 32;
+    const int32_t y = page.extent(kTextDecryptionHeading).cy + 32;
 
+    // The two radios are created one after the other, as one group, so that the arrow
+    // keys move between them: Tab only stops at the checked one. The first edit ends
+    // the group. Their places on the page are as if made row by row.
     const SIZE radio1 = page.extent(kTextPasswordChoice);
-    page.control(0, "BUTTON", page.text(kTextPasswordChoice), kRadioStyle, 24, y, radio1.cx + 2 * radio1.cy,
-                 radio1.cy * 3 / 2, IDC_PASSWORD_RADIO);
-    y += radio1.cy * 3 / 2;
-    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.password, passwordStyle, 40, y, editWidth, editHeight,
-                 IDC_PASSWORD_EDIT);
-    y += editHeight;
     const SIZE radio2 = page.extent(kTextKeyFileChoice);
-    page.control(0, "BUTTON", page.text(kTextKeyFileChoice), kRadioStyle, 24, y, radio2.cx + 2 * radio2.cy,
-                 radio2.cy * 3 / 2, IDC_KEYFILE_RADIO);
-    y += radio2.cy * 3 / 2;
-    page.control(0, "BUTTON", page.text(kTextBrowse), kButtonStyle, W - B - 24, y, B, browse.cy * 7 / 4,
-                 IDC_KEYFILE_BROWSE);
-    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.keyFilePath, kEditStyle, 40, y, editWidth, editHeight,
-                 IDC_KEYFILE_EDIT);
+    const int32_t passwordRow = y + radio1.cy * 3 / 2;
+    const int32_t keyFileRadioRow = passwordRow + editHeight;
+    const int32_t keyFileRow = keyFileRadioRow + radio2.cy * 3 / 2;
+    page.control(0, "BUTTON", page.text(kTextPasswordChoice), kRadioStyle | WS_GROUP, 24, y,
+                 radio1.cx + 2 * radio1.cy, radio1.cy * 3 / 2, IDC_PASSWORD_RADIO);
+    page.control(0, "BUTTON", page.text(kTextKeyFileChoice), kRadioStyle, 24, keyFileRadioRow,
+                 radio2.cx + 2 * radio2.cy, radio2.cy * 3 / 2, IDC_KEYFILE_RADIO);
+    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.password, passwordStyle | WS_GROUP, 40, passwordRow,
+                 editWidth, editHeight, IDC_PASSWORD_EDIT);
+    page.control(0, "BUTTON", page.text(kTextBrowse), kButtonStyle, W - B - 24, keyFileRow, B,
+                 browse.cy * 7 / 4, IDC_KEYFILE_BROWSE);
+    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.keyFilePath, kEditStyle, 40, keyFileRow, editWidth,
+                 editHeight, IDC_KEYFILE_EDIT);
 
     wizard.keyMode = 1;
     SendDlgItemMessageA(page.parent(), IDC_PASSWORD_RADIO, BM_SETCHECK, BST_CHECKED, 0);
     SendDlgItemMessageA(page.parent(), IDC_KEYFILE_RADIO, BM_SETCHECK, BST_UNCHECKED, 0);
     updateKeyChoice(page.parent());
-    page.finish(IDC_DECRYPT_NEXT);
+    // The page asks for a password first: the focus waits in its field.
+    page.finish(IDC_PASSWORD_EDIT);
 }
 
 void OutputFolderPage(CombineWizard& wizard) {

@@ -19,6 +19,7 @@ struct Options {
     std::deque<std::string> answers;
     std::deque<std::string> backAt;  // pages to go back from, in order
     bool passwordGiven = false;
+    bool keyboard = false;
     bool timings = false;
     bool triedKey = false;
     bool triedStart = false;
@@ -116,6 +117,101 @@ void type(HWND parent, int id, const std::string& text) {
     if (HWND edit = GetDlgItem(parent, id)) SendMessageW(edit, WM_SETTEXT, 0, LPARAM(wide(text).c_str()));
 }
 
+// --keyboard: the wizard is walked as a user without a mouse would, with key events
+// that go through the system's input queue (SendInput) to the window with the focus.
+void sendKeys(std::vector<INPUT>& keys) {
+    if (!keys.empty()) SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+    keys.clear();
+    Sleep(150);  // the wizard handles them on its own thread
+}
+
+INPUT keyEvent(WORD key, WORD character, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = character;
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+// A key pressed and let go, with Shift held when asked.
+void press(WORD key, bool shift = false) {
+    std::vector<INPUT> keys;
+    if (shift) keys.push_back(keyEvent(VK_SHIFT, 0, 0));
+    keys.push_back(keyEvent(key, 0, 0));
+    keys.push_back(keyEvent(key, 0, KEYEVENTF_KEYUP));
+    if (shift) keys.push_back(keyEvent(VK_SHIFT, 0, KEYEVENTF_KEYUP));
+    sendKeys(keys);
+}
+
+// Each UTF-16 unit as the key of that character, as keyboards and input methods
+// deliver text the keyboard layout has no key for.
+void typeKeys(const std::string& text) {
+    std::vector<INPUT> keys;
+    for (wchar_t c : wide(text)) {
+        keys.push_back(keyEvent(0, WORD(c), KEYEVENTF_UNICODE));
+        keys.push_back(keyEvent(0, WORD(c), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+    }
+    sendKeys(keys);
+}
+
+// The identifier of the wizard's control that has the keyboard focus, 0 for none.
+int focusedId(HWND wizard) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(wizard, nullptr), &info) || !info.hwndFocus ||
+        GetParent(info.hwndFocus) != wizard)
+        return 0;
+    return GetDlgCtrlID(info.hwndFocus);
+}
+
+// Keys reach only the foreground window.
+bool bringToFront(HWND wizard) {
+    for (int i = 0; i < 100; ++i) {
+        if (GetForegroundWindow() == wizard) return true;
+        SetForegroundWindow(wizard);
+        Sleep(20);
+    }
+    say("not in the foreground");
+    return false;
+}
+
+// Tab until the control has the focus; false when a round of the page never reaches it.
+bool tabTo(HWND wizard, int id) {
+    for (int i = 0; i < 12 && focusedId(wizard) != id; ++i) press(VK_TAB);
+    if (focusedId(wizard) == id) return true;
+    say("Tab does not reach " + std::to_string(id));
+    return false;
+}
+
+// Types into the focused field and reports what it then holds.
+void typeInto(HWND wizard, int id, const char* field, const std::string& text) {
+    typeKeys(text);
+    const std::wstring expected = wide(text);
+    HWND edit = GetDlgItem(wizard, id);
+    for (int i = 0; i < 100 && windowText(edit) != expected; ++i) Sleep(20);
+    say(std::string("typed ") + field + ": " + oneLine(windowText(edit)));
+}
+
+// What --keyboard does on a page instead of clicking: Enter presses the default button.
+void actByKeys(HWND wizard, const std::string& name, Options& options) {
+    if (!bringToFront(wizard)) return;
+    if (name == "decryption") {
+        if (!options.keyFile.empty() || !options.passwordGiven) {
+            // Back from the field to the checked radio; the arrow moves the choice.
+            press(VK_TAB, true);
+            press(VK_DOWN);
+            if (tabTo(wizard, 26)) typeInto(wizard, 26, "key file", options.keyFile);
+        } else if (tabTo(wizard, 25)) {
+            typeInto(wizard, 25, "password", options.password);
+        }
+        options.triedKey = true;
+    }
+    if (name == "output-folder" && !options.output.empty() && tabTo(wizard, 7))
+        typeInto(wizard, 7, "output", options.output);
+    press(VK_RETURN);
+}
+
 // The window's client area as it is on the screen, as a 24-bit BMP file. The client
 // area only: without a window manager on the display the frame is not drawn.
 void screenshot(HWND window, const std::string& path) {
@@ -148,7 +244,7 @@ void screenshot(HWND window, const std::string& path) {
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof info;
     file.bfSize = file.bfOffBits + DWORD(pixels.size());
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+    if (FILE* out = _wfopen(wide(path).c_str(), L"wb")) {
         std::fwrite(&file, sizeof file, 1, out);
         std::fwrite(&info, sizeof info, 1, out);
         std::fwrite(pixels.data(), 1, pixels.size(), out);
@@ -191,6 +287,11 @@ void act(HWND wizard, const Page& page, Options& options) {
         // A key is tried once; the page coming back means it was refused. The same for
         // the start: the folder page after it means the start was declined.
         click(wizard, page.cancel);
+        return;
+    }
+    if (name == "combining") return;  // it moves on by itself
+    if (options.keyboard) {
+        actByKeys(wizard, name, options);
         return;
     }
     if (name == "intro") click(wizard, 4);
@@ -267,6 +368,8 @@ int run(Options& options) {
                     line += ": " + oneLine(windowText(GetDlgItem(found.wizard, 7)));
                 say(line);
                 say(std::string("texts ") + page.name + ": " + pageTexts(found.wizard));
+                if (options.keyboard)
+                    say(std::string("focus ") + page.name + ": " + std::to_string(focusedId(found.wizard)));
                 if (!options.screenshots.empty()) {
                     char file[32];
                     std::snprintf(file, sizeof file, "%02d-", ++shot);
@@ -296,7 +399,7 @@ int run(Options& options) {
 
 // The first line of a file, without its line end, as zrk reads a password file.
 bool readFirstLine(const std::string& path, std::string& line) {
-    FILE* in = std::fopen(path.c_str(), "rb");
+    FILE* in = _wfopen(wide(path).c_str(), L"rb");
     if (!in) return false;
     line.clear();
     for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) line += char(c);
@@ -321,19 +424,24 @@ std::deque<std::string> list(const std::string& value) {
 int usage() {
     say("usage: ui_driver run PROGRAM [--password P | --password-file F | --key-file K] [--output DIR] [--answer yes|no[,..]]"
         " [--cancel-at PAGE] [--close-at PAGE] [--back-at PAGE[,..]] [--screenshot-dir DIR] [--args TEXT] [--timeout SECONDS]"
-        " [--timings]");
+        " [--timings] [--keyboard]");
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3 || std::strcmp(argv[1], "run") != 0) return usage();
+// The arguments as UTF-16, so that a password or folder in any script arrives whole;
+// the narrow ones hold only what the ANSI code page can.
+int wmain(int argc, wchar_t** wideArgv) {
+    std::vector<std::string> argv;
+    for (int i = 0; i < argc; ++i) argv.push_back(utf8(wideArgv[i]));
+    if (argc < 3 || argv[1] != "run") return usage();
     Options options;
     options.program = argv[2];
     for (int i = 3; i < argc; i += 2) {
-        if (std::strcmp(argv[i], "--timings") == 0) {
-            options.timings = true;
+        const std::string flag = argv[i];
+        if (flag == "--timings" || flag == "--keyboard") {
+            (flag == "--timings" ? options.timings : options.keyboard) = true;
             --i;
             continue;
         }

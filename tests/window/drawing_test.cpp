@@ -1,5 +1,6 @@
-// DibImage arithmetic and BMP form, and the progress bar's pixels (the buffer,
-// not the screen).
+// DibImage arithmetic and BMP form, the progress bar's pixels (the buffer, not the
+// screen) and the wizard font's character set.
+#include "window/controls.h"
 #include "window/dib_image.h"
 #include "window/progress_animation.h"
 
@@ -245,6 +246,33 @@ TEST(ProgressBar, FrameDrawsAndAdvancesOnlyWhileSwitchedOn) {
 
 TEST(ProgressBar, ColourReferencesBecomePixels) {
     EXPECT_EQ(pixelFromColorRef(RGB(0x11, 0x22, 0x33)), 0x00112233u);
+}
+
+// Japanese texts get the Japanese character set whatever the system's, or under another
+// locale a font of the system's set draws them as boxes; other texts keep the system's.
+TEST(WizardFont, CharacterSetFollowsTheTexts) {
+    const MessageTable japanese = MessageTable::builtin();
+    MessageTable english;
+    for (size_t i = 0; i < MessageTable::size(); ++i) english[i] = "< &Back";
+    MessageTable oneJapanese = english;
+    oneJapanese[MessageTable::size() - 1] = "完了";
+    const struct {
+        const MessageTable& texts;
+        BYTE system, expected;
+    } cases[] = {{japanese, ANSI_CHARSET, SHIFTJIS_CHARSET}, {oneJapanese, RUSSIAN_CHARSET, SHIFTJIS_CHARSET},
+                 {english, ANSI_CHARSET, ANSI_CHARSET},      {english, SHIFTJIS_CHARSET, SHIFTJIS_CHARSET}};
+    for (const auto& c : cases) EXPECT_EQ(wizardCharSet(c.texts, c.system), c.expected) << int(c.system);
+
+    // The font made for Japanese texts carries the set, at the size in points.
+    const HFONT font = createWizardFont(9, japanese);
+    ASSERT_NE(font, nullptr);
+    LOGFONTW made{};
+    ASSERT_NE(GetObjectW(font, sizeof made, &made), 0);
+    EXPECT_EQ(made.lfCharSet, SHIFTJIS_CHARSET);
+    const HDC screen = GetDC(nullptr);
+    EXPECT_EQ(made.lfHeight, MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72));
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Window under Wine: message map order, default handling, the loop's end, class
-// names, registration clashes and the sizing helpers.
+// names, registration clashes, typed text and the sizing helpers.
 #include "window/window.h"
+
+#include "window/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,24 @@ TEST_F(WindowTest, CreateUniqueTwiceFailsAtRegistration) {
     other.setClassName("zrk test clash");
     EXPECT_EQ(other.createNamed(instance(), "b", SW_HIDE), nullptr);
     DestroyWindow(again.handle());
+}
+
+// Keys of characters no keyboard layout has (VK_PACKET, as input methods and SendInput
+// deliver them) go through the loop and the dialog navigation into an edit: Japanese,
+// Cyrillic and the euro sign arrive whole whatever the system's ANSI code page.
+TEST_F(WindowTest, TypedTextOfAnyScriptReachesAnEditWhole) {
+    const HWND handle = make("typing");
+    ASSERT_NE(handle, nullptr);
+    const HWND edit = createControl(nullptr, 0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 200, 20,
+                                    handle, 1);
+    ASSERT_NE(edit, nullptr);
+    window.setDialogWindow(handle);
+    const std::u16string typed = u"\u30D1\u30B9\u30EF\u30FC\u30C9 \u0449\u20AC";
+    for (char16_t c : typed) PostMessageW(edit, WM_KEYDOWN, VK_PACKET, MAKELPARAM(1, c));
+    // Each key becomes a character message the next round of the loop delivers.
+    EXPECT_EQ(window.pumpPending(), 1);
+    EXPECT_EQ(window.pumpPending(), 1);
+    EXPECT_EQ(getItemText(handle, 1), "パスワード щ€");
 }
 
 int mainWheels = 0, childWheels = 0;

@@ -68,7 +68,7 @@ protected:
         configureWizardWindow(*window, PayloadSettings::builtin(), LoadIconA(nullptr, MAKEINTRESOURCEA(32512)));
         if (window->createNamed(GetModuleHandleA(nullptr), kWizardName, SW_HIDE))
             ShowWindow(window->handle(), SW_SHOWNORMAL);
-        font = createWizardFont(PayloadSettings::builtin().fontPointSize);
+        font = createWizardFont(PayloadSettings::builtin().fontPointSize, MessageTable::builtin());
     }
     static void TearDownTestSuite() {
         if (window->handle()) DestroyWindow(window->handle());
@@ -153,12 +153,12 @@ protected:
         if (footer)
             expectLabel(list, *footer, 24, H() - wizard.buttonHeight - extent(messages[*footer]).cy - 32);
     }
-    // Edits never take the Tab key; push buttons always do, and of a radio group the
-    // checked one (the system moves the stop with the check).
+    // Edits and push buttons take the Tab key (a user without a mouse must reach every
+    // field), and of a radio group the checked one (the system moves the stop with the check).
     void expectTabStops(const std::vector<Child>& list) {
         for (const Child& c : list) {
             if (c.cls == "EDIT") {
-                EXPECT_EQ(c.style & WS_TABSTOP, 0u) << c.id;
+                EXPECT_EQ(c.style & WS_TABSTOP, DWORD(WS_TABSTOP)) << c.id;
                 EXPECT_EQ(c.exStyle & WS_EX_CLIENTEDGE, DWORD(WS_EX_CLIENTEDGE)) << c.id;
             } else if (c.cls == "BUTTON") {
                 const bool radio = (c.style & 0xF) == BS_AUTORADIOBUTTON;
@@ -239,7 +239,14 @@ TEST_F(WizardPagesTest, DecryptionPageSelectsThePasswordRadioAndKeepsTheTexts) {
     const Child* key = find(list, 26);
     const Child* browse = find(list, 27);
     ASSERT_TRUE(radio1 && radio2 && pass && key && browse);
-    EXPECT_EQ(radio1->style & 0xFFFF000F, 0x50010009u);
+    // The radios form one group for the arrow keys, created one after the other; the
+    // password edit ends the group.
+    EXPECT_EQ(radio1->style & 0xFFFF000F, 0x50030009u);
+    EXPECT_EQ(radio2->style & WS_GROUP, 0u);
+    EXPECT_EQ(GetWindow(radio1->handle, GW_HWNDNEXT), radio2->handle);
+    EXPECT_EQ(GetWindow(radio2->handle, GW_HWNDNEXT), pass->handle);
+    EXPECT_EQ(pass->style & WS_GROUP, DWORD(WS_GROUP));
+    EXPECT_EQ(GetFocus(), pass->handle);
     EXPECT_EQ(radio1->text, messages[kTextPasswordChoice]);
     EXPECT_EQ(radio2->text, messages[kTextKeyFileChoice]);
     EXPECT_EQ(SendMessageA(radio1->handle, BM_GETCHECK, 0, 0), BST_CHECKED);
