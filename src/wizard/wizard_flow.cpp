@@ -118,8 +118,9 @@ void checkKey(HWND window) {
 }
 
 // A file of the stored name in the chosen folder is replaced only when the user says
-// so; no goes back to the folder page. A payload without the question starts at once,
-// as it always did, and so does a name the combine will refuse anyway.
+// so (no is the default, so Enter pressed in haste keeps it); no goes back to the folder
+// page. A payload without the question starts at once, as it always did, and so does a
+// name the combine will refuse anyway.
 void confirmStart(HWND window) {
     CombineWizard& wizard = combineWizard();
     if (const std::string* question = wizard.messages->extra(kTextAskReplaceFile)) {
@@ -128,7 +129,7 @@ void confirmStart(HWND window) {
         const uint32_t attributes = getAttributes(target);
         const bool fileThere = attributes != kNoAttributes && !(attributes & kAttributeFolder);
         if (!name.empty() && storedNameProblem(name).empty() && fileThere &&
-            notice(window, *question + "\n" + target, kTextNoticeCaption, MB_YESNO) != IDYES) {
+            notice(window, *question + "\n" + target, kTextNoticeCaption, MB_YESNO | MB_DEFBUTTON2) != IDYES) {
             post(window, CMD_SHOW_OUTPUT_FOLDER);
             return;
         }
