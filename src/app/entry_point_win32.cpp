@@ -2,7 +2,6 @@
 // runs its message loop; ends quietly with 0 when there is no usable payload.
 #include "app/payload_loader.h"
 #include "error/error_reporter.h"
-#include "error/tql_exception.h"
 #include "platform/handle_traits_win32.h"
 #include "stream/paths.h"
 #include "text/system_library_win32.h"
@@ -66,12 +65,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     int32_t exitCode = 0;
     try {
         exitCode = runWizard(instance, wizard);
-    } catch (const TqlException& error) {
-        setLibraryErrorMode(ErrorModeMessageBox);
-        reportLibraryError(error.kind(), error.code(), error.message());
     } catch (...) {
-        setLibraryErrorMode(ErrorModeMessageBox);
-        reportLibraryError(0, TQLERR_UNKNOWN_EXCEPTION, "");
+        reportCurrentException();
     }
     combineThread().pause();
     animationThread().pause();

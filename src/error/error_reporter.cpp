@@ -72,4 +72,15 @@ int32_t reportLibraryError(int32_t kind, int32_t code, std::string message) {
     return 0;
 }
 
+void reportCurrentException() noexcept {
+    setLibraryErrorMode(ErrorModeMessageBox);
+    try {
+        throw;
+    } catch (const TqlException& error) {
+        reportLibraryError(error.kind(), error.code(), error.message());
+    } catch (...) {
+        reportLibraryError(0, TQLERR_UNKNOWN_EXCEPTION, "");
+    }
+}
+
 } // namespace zrk

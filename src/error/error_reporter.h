@@ -21,6 +21,11 @@ uint32_t libraryErrorMode();
 // Shows and/or throws according to the mode; returns 0 when it does not throw.
 int32_t reportLibraryError(int32_t kind, int32_t code, std::string message);
 
+// The last resort for an exception nothing else handled; call only inside a catch block.
+// Shows it in the box whatever the mode was: a TqlException with its own kind, code and
+// message, anything else as TQLERR_UNKNOWN_EXCEPTION.
+void reportCurrentException() noexcept;
+
 // The box caption for a kind: "DOZuzarir  " for the library's own, else "UnknownType".
 std::string kindName(int32_t kind);
 // The library code's name for kind 0, else the code as "%10d(0x%08x)".

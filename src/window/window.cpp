@@ -2,6 +2,8 @@
 // the sizing helpers.
 #include "window/window.h"
 
+#include "error/error_reporter.h"
+
 #include "text/call_wrappers_win32.h"
 #include "text/utf.h"
 #include "text/wide_calls_win32.h"
@@ -97,22 +99,30 @@ Window::Window()
 Window::~Window() { destroy(); }
 
 LRESULT CALLBACK Window::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // lpCreateParams sits at the same place in the wide and the ANSI record.
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        auto* object = static_cast<Window*>(created->lpCreateParams);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+        if (object) object->window_ = window;
+    }
+    auto* object = reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!object || object->failed_) return defaultProcedure(window, message, wParam, lParam);
     try {
-        // lpCreateParams sits at the same place in the wide and the ANSI record.
-        if (message == WM_NCCREATE) {
-            auto* created = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            auto* object = static_cast<Window*>(created->lpCreateParams);
-            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
-            if (object) object->window_ = window;
-        }
-        auto* object = reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (!object) return defaultProcedure(window, message, wParam, lParam);
         if (object->dispatchToHandlers(window, message, wParam, lParam) == 0) return 0;
         if (object->onDefaultMessage(window, message, wParam, lParam) == 0) return 0;
-        return defaultProcedure(window, message, wParam, lParam);
     } catch (int32_t result) {
         return result;
+    } catch (...) {
+        // Nothing may unwind into the system's frames that called us. The failure ends
+        // the program as the entry point's last resort does: the box, then the loop ends
+        // with 0. Handlers stay out meanwhile, so a timer cannot stack box upon box.
+        object->failed_ = true;
+        reportCurrentException();
+        PostQuitMessage(0);
+        return 0;
     }
+    return defaultProcedure(window, message, wParam, lParam);
 }
 
 int32_t Window::onDefaultMessage(HWND, UINT message, WPARAM, LPARAM) {

@@ -111,6 +111,8 @@ private:
     std::string className_;
     UINT classStyle_ = CS_DBLCLKS;
     HWND dialog_ = nullptr;
+    // Set once a handler threw: the program is ending, the system's defaults take over.
+    bool failed_ = false;
     int32_t applyMinWindowSize_ = 0;
     int32_t applyMinClientSize_ = 1;
     int32_t minWindowWidth_ = 0, minWindowHeight_ = 0;

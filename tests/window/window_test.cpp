@@ -2,11 +2,15 @@
 // names, registration clashes, typed text and the sizing helpers.
 #include "window/window.h"
 
+#include "error/error_reporter.h"
+#include "error/tql_exception.h"
 #include "window/controls.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zrk {
 namespace {
@@ -141,6 +145,43 @@ TEST_F(WindowTest, ThrownIntegerBecomesTheMessageResult) {
     const HWND handle = make("thrown result");
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(LRESULT(SendMessageA(handle, kPing, 0, 0)), LRESULT(-42));
+}
+
+std::vector<ErrorText> reported;
+void recordReport(const ErrorText& error) { reported.push_back(error); }
+int32_t throwsRuntimeError(HWND, UINT, WPARAM, LPARAM) { ++firstCalls; throw std::runtime_error("lost"); }
+int32_t throwsTqlException(HWND, UINT, WPARAM, LPARAM) { ++firstCalls; throw TqlException(7, 255, "disk"); }
+
+// Anything else a handler throws stops before the system's frames: it is reported in
+// the box, the window's handlers are out from then on and the loop ends with 0.
+TEST_F(WindowTest, OtherExceptionsAreReportedAndEndTheLoop) {
+    struct Case {
+        HandlerFunction handler;
+        const char* caption;
+        const char* text;
+    };
+    const ErrorBoxShower previous = setErrorBoxShower(&recordReport);
+    for (const Case& c : {Case{throwsRuntimeError, "DOZuzarir  ", "TQLERR_UNKNOWN_EXCEPTION\n"},
+                          Case{throwsTqlException, "UnknownType", "       255(0x000000ff)\ndisk"}}) {
+        reported.clear();
+        firstCalls = 0;
+        Window thrower;
+        thrower.setApplyMinClientSize(0);
+        thrower.addHandler(kPing, c.handler);
+        const HWND handle = thrower.createNamed(instance(), c.caption, SW_HIDE);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(SendMessageA(handle, kPing, 0, 0), 0);
+        EXPECT_EQ(SendMessageA(handle, kPing, 0, 0), 0);
+        EXPECT_EQ(firstCalls, 1);
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0].caption, c.caption);
+        EXPECT_EQ(reported[0].text, c.text);
+        EXPECT_EQ(thrower.pumpPending(), 0);
+        EXPECT_EQ(thrower.exitCode(), 0);
+        DestroyWindow(handle);
+    }
+    setErrorBoxShower(previous);
+    setLibraryErrorMode(0);
 }
 
 TEST_F(WindowTest, DestroyingTheTopLevelWindowEndsTheLoopWithItsQuitCode) {
