@@ -38,11 +38,6 @@ namespace {
 
 constexpr uint32_t kMaxBlock = 0x7FFFFFF0;
 
-std::string baseName(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // "INFO": the header and the length-prefixed name, each part under its own key.
 std::vector<unsigned char> infoRecord(const ArchiveHeader& plain, const std::string& name, bool encrypted,
                                       const std::string& password) {

@@ -903,7 +903,7 @@ int SplitArchive::combine() {
     // The target's name comes from the archive: a name that is not one plain file in
     // the folder (or no name, which would make the folder itself the target) stops the
     // combine before anything is created.
-    const std::string problem = storedNameProblem(targetPath_.substr(targetPath_.find_last_of('\\') + 1));
+    const std::string problem = storedNameProblem(baseName(targetPath_));
     if (!problem.empty()) {
         reportStatus(ARCERR_ABNORMAL, problem);
         return 0;
