@@ -23,6 +23,7 @@
 #include "crypto/crc32.h"
 #include "crypto/sha512.h"
 #include "crypto/stream_cipher.h"
+#include "platform/scope_exit.h"
 #include "startup/settings_container.h"
 #include "stream/byte_order.h"
 #include "stream/copy_buffer.h"
@@ -152,16 +153,10 @@ int ArchiveWriter::write() {
     leftovers_.clear();
     // However write() ends short of a complete archive in place (a failure, an
     // exception from the progress call), what it moved goes back and what it made goes.
-    struct Undo {
-        ArchiveWriter& writer;
-        bool complete = false;
-        ~Undo() {
-            if (!complete) writer.undo();
-        }
-    } undo{*this};
+    ScopeExit undoWrite([this] { undo(); });
     auto create = [this](const std::string& target) { return stage(target); };
     if (!writeFiles(create) || !commit()) return 0;
-    undo.complete = true;
+    undoWrite.dismiss();
     for (const Staged& file : staged_)
         if (!file.backup.empty() && !files_.removeFile(file.backup)) leftovers_.push_back(file.backup);
     return 1;
@@ -237,10 +232,7 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     if (stem.empty()) stem = name.substr(0, name.find_last_of('.') == 0 ? name.size() : name.find_last_of('.'));
 
     std::string password = options_.password;
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { wipeString(s); }
-    } wipePassword{password};
+    ScopeExit wipePassword([&] { wipeString(password); });
     bool encrypted = options_.encrypt || !options_.password.empty();
     if (!options_.keyFilePath.empty()) {
         encrypted = true;

@@ -20,6 +20,7 @@
 #include "crypto/sha512.h"
 #include "crypto/stream_cipher.h"
 #include "error/tql_exception.h"
+#include "platform/scope_exit.h"
 #include "stream/memory_stream.h"
 #include "stream/paths.h"
 #include "stream/system_error.h"
@@ -416,18 +417,14 @@ bool SplitArchive::copyOverlapped(Stream& output, Stream& input, uint64_t length
     }
     // However the copy ends, the reader is stopped and gone before the buffers,
     // the input or the cipher are touched by anyone else.
-    struct Joiner {
-        Shared& shared;
-        std::thread& reader;
-        ~Joiner() {
-            {
-                std::lock_guard<std::mutex> hold(shared.lock);
-                shared.stop = true;
-            }
-            shared.changed.notify_all();
-            reader.join();
+    ScopeExit joinReader([&] {
+        {
+            std::lock_guard<std::mutex> hold(shared.lock);
+            shared.stop = true;
         }
-    } joiner{shared, reader};
+        shared.changed.notify_all();
+        reader.join();
+    });
 
     for (int slot = 0; length != 0; slot ^= 1) {
         Slot state;
@@ -465,10 +462,7 @@ VolumeSet SplitArchive::listVolumes(const ArchiveHeader& archive) {
     // Every candidate's header once; per index the first match wins.
     set.count = archive.volumeCount();
     unreadable_ = &set.unreadable;
-    struct Stop {
-        std::vector<std::string>*& unreadable;
-        ~Stop() { unreadable = nullptr; }
-    } stop{unreadable_};
+    ScopeExit stopCollecting([this] { unreadable_ = nullptr; });
     for (const std::string& candidate : set.candidates) {
         ArchiveHeader volume;
         if (!readVolumeHeader(volume, candidate) || !volume.sameArchive(archive)) continue;
@@ -535,10 +529,7 @@ int SplitArchive::copyPiece(uint32_t index, const VolumeSet::Volume& volume, Str
     // the piece is the whole record.
     checkCrc_ = length == data->dataSize();
     storedCrc_ = 0;
-    struct CrcOff {
-        bool& check;
-        ~CrcOff() { check = false; }
-    } crcOff{checkCrc_};
+    ScopeExit crcOff([this] { checkCrc_ = false; });
     if (volume.header.flags() & ArchiveHeader::kEncrypted) {
         StreamCipher cipher;
         cipher.setKey(password_, volume.header.bytes.data(), ArchiveHeader::kSize);
@@ -910,17 +901,12 @@ int SplitArchive::combine() {
     }
     if (useKeyFile_ && !deriveKeyFilePassword()) return 0;
 
-    struct CombineScope {
-        SplitArchive& a;
-        explicit CombineScope(SplitArchive& archive) : a(archive) {
-            a.combining_ = true;
-            a.reportedCandidates_.clear();
-        }
-        ~CombineScope() {
-            a.combining_ = false;
-            a.output_ = nullptr;
-        }
-    } scope(*this);
+    combining_ = true;
+    reportedCandidates_.clear();
+    ScopeExit endCombine([this] {
+        combining_ = false;
+        output_ = nullptr;
+    });
 
     // The combined file grows under the part file's name; however the combine ends
     // short of the rename (a failure, an exception from a callback), the part file goes.
