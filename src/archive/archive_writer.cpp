@@ -15,13 +15,13 @@
 #include <system_error>
 #include <thread>
 
+#include "archive/key_file_hash.h"
 #include "archive/stored_name.h"
 #include "archive/volume_sizes.h"
 #include "archive/worker_threads.h"
 #include "chunk/chunk_stream.h"
 #include "chunk/chunk_tags.h"
 #include "crypto/crc32.h"
-#include "crypto/sha512.h"
 #include "crypto/stream_cipher.h"
 #include "platform/scope_exit.h"
 #include "startup/settings_container.h"
@@ -236,19 +236,15 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     bool encrypted = options_.encrypt || !options_.password.empty();
     if (!options_.keyFilePath.empty()) {
         encrypted = true;
-        std::unique_ptr<FileStream> key = files_.open(options_.keyFilePath, ReadExisting);
-        if (!key) return fail(failure(options_.keyFilePath, "cannot open the key file"));
-        Sha512 digest;
-        std::vector<unsigned char> block(65536);
-        for (uint64_t left = key->size(); left != 0;) {
-            const uint32_t n = left < block.size() ? uint32_t(left) : uint32_t(block.size());
-            if (key->read(block.data(), n) != int32_t(n))
-                return fail(failure(options_.keyFilePath, "cannot read"));
-            digest.update(block.data(), n);
-            left -= n;
+        uint32_t error = 0;
+        switch (hashKeyFile(files_, options_.keyFilePath, password, error)) {
+        case KeyFileHash::Hashed:
+            break;
+        case KeyFileHash::CannotOpen:
+            return fail(options_.keyFilePath + ": cannot open the key file: " + systemErrorText(error));
+        case KeyFileHash::CannotRead:
+            return fail(options_.keyFilePath + ": cannot read: " + systemErrorText(error));
         }
-        digest.finish();
-        password = digest.hexDigest();
     }
 
     std::unique_ptr<FileStream> opened = files_.open(options_.inputPath, ReadExisting);

@@ -5,11 +5,11 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "archive/key_file_hash.h"
 #include "archive/part_file.h"
 #include "archive/stored_name.h"
 #include "archive/worker_threads.h"
@@ -17,7 +17,6 @@
 #include "chunk/chunk_tags.h"
 #include "chunk/locate_chunk.h"
 #include "crypto/crc32.h"
-#include "crypto/sha512.h"
 #include "crypto/stream_cipher.h"
 #include "error/tql_exception.h"
 #include "platform/scope_exit.h"
@@ -29,7 +28,6 @@
 namespace zrk {
 namespace {
 
-constexpr uint32_t kKeyFileBlock = 65536;
 // One Stream transfer carries a signed 32-bit count.
 constexpr uint32_t kMaxBufferSize = 0x7FFFFFFF - SplitArchive::kBufferSlack;
 
@@ -119,31 +117,20 @@ SplitArchive::OpenResult SplitArchive::open(const std::string& path, const Key& 
 }
 
 int SplitArchive::deriveKeyFilePassword() {
-    std::unique_ptr<FileStream> opened = files_.open(keyFilePath_, ReadExisting);
-    if (!opened) {
+    std::string password;
+    ScopeExit wipe([&] { wipeString(password); });
+    uint32_t error = 0;
+    switch (hashKeyFile(files_, keyFilePath_, password, error)) {
+    case KeyFileHash::Hashed:
+        break;
+    case KeyFileHash::CannotOpen:
         reportStatus(ARCERR_OPEN, keyFilePath_);
         return 0;
-    }
-    FileStream& file = *opened;
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kKeyFileBlock]);
-    if (!block) {
+    case KeyFileHash::CannotRead:
         reportStatus(ARCERR_READ, keyFilePath_);
         return 0;
     }
-    Sha512 digest;
-    for (uint64_t remaining = file.size(); remaining != 0;) {
-        const uint32_t n = remaining < kKeyFileBlock ? uint32_t(remaining) : kKeyFileBlock;
-        if (!readExactly(file, block.get(), n)) {
-            wipeBytes(block.get(), kKeyFileBlock);
-            reportStatus(ARCERR_READ, keyFilePath_);
-            return 0;
-        }
-        digest.update(block.get(), n);
-        remaining -= n;
-    }
-    wipeBytes(block.get(), kKeyFileBlock);
-    digest.finish();
-    setPassword(digest.hexDigest());
+    setPassword(password);
     return 1;
 }
 
