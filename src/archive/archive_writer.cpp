@@ -15,14 +15,15 @@
 #include <system_error>
 #include <thread>
 
+#include "archive/key_file_hash.h"
 #include "archive/stored_name.h"
 #include "archive/volume_sizes.h"
 #include "archive/worker_threads.h"
 #include "chunk/chunk_stream.h"
 #include "chunk/chunk_tags.h"
 #include "crypto/crc32.h"
-#include "crypto/sha512.h"
 #include "crypto/stream_cipher.h"
+#include "platform/scope_exit.h"
 #include "startup/settings_container.h"
 #include "stream/byte_order.h"
 #include "stream/copy_buffer.h"
@@ -37,11 +38,6 @@ namespace zrk {
 namespace {
 
 constexpr uint32_t kMaxBlock = 0x7FFFFFF0;
-
-std::string baseName(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // "INFO": the header and the length-prefixed name, each part under its own key.
 std::vector<unsigned char> infoRecord(const ArchiveHeader& plain, const std::string& name, bool encrypted,
@@ -157,16 +153,10 @@ int ArchiveWriter::write() {
     leftovers_.clear();
     // However write() ends short of a complete archive in place (a failure, an
     // exception from the progress call), what it moved goes back and what it made goes.
-    struct Undo {
-        ArchiveWriter& writer;
-        bool complete = false;
-        ~Undo() {
-            if (!complete) writer.undo();
-        }
-    } undo{*this};
+    ScopeExit undoWrite([this] { undo(); });
     auto create = [this](const std::string& target) { return stage(target); };
     if (!writeFiles(create) || !commit()) return 0;
-    undo.complete = true;
+    undoWrite.dismiss();
     for (const Staged& file : staged_)
         if (!file.backup.empty() && !files_.removeFile(file.backup)) leftovers_.push_back(file.backup);
     return 1;
@@ -242,26 +232,19 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     if (stem.empty()) stem = name.substr(0, name.find_last_of('.') == 0 ? name.size() : name.find_last_of('.'));
 
     std::string password = options_.password;
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { wipeString(s); }
-    } wipePassword{password};
+    ScopeExit wipePassword([&] { wipeString(password); });
     bool encrypted = options_.encrypt || !options_.password.empty();
     if (!options_.keyFilePath.empty()) {
         encrypted = true;
-        std::unique_ptr<FileStream> key = files_.open(options_.keyFilePath, ReadExisting);
-        if (!key) return fail(failure(options_.keyFilePath, "cannot open the key file"));
-        Sha512 digest;
-        std::vector<unsigned char> block(65536);
-        for (uint64_t left = key->size(); left != 0;) {
-            const uint32_t n = left < block.size() ? uint32_t(left) : uint32_t(block.size());
-            if (key->read(block.data(), n) != int32_t(n))
-                return fail(failure(options_.keyFilePath, "cannot read"));
-            digest.update(block.data(), n);
-            left -= n;
+        uint32_t error = 0;
+        switch (hashKeyFile(files_, options_.keyFilePath, password, error)) {
+        case KeyFileHash::Hashed:
+            break;
+        case KeyFileHash::CannotOpen:
+            return fail(options_.keyFilePath + ": cannot open the key file: " + systemErrorText(error));
+        case KeyFileHash::CannotRead:
+            return fail(options_.keyFilePath + ": cannot read: " + systemErrorText(error));
         }
-        digest.finish();
-        password = digest.hexDigest();
     }
 
     std::unique_ptr<FileStream> opened = files_.open(options_.inputPath, ReadExisting);

@@ -5,11 +5,11 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "archive/key_file_hash.h"
 #include "archive/part_file.h"
 #include "archive/stored_name.h"
 #include "archive/worker_threads.h"
@@ -17,9 +17,9 @@
 #include "chunk/chunk_tags.h"
 #include "chunk/locate_chunk.h"
 #include "crypto/crc32.h"
-#include "crypto/sha512.h"
 #include "crypto/stream_cipher.h"
 #include "error/tql_exception.h"
+#include "platform/scope_exit.h"
 #include "stream/memory_stream.h"
 #include "stream/paths.h"
 #include "stream/system_error.h"
@@ -28,7 +28,6 @@
 namespace zrk {
 namespace {
 
-constexpr uint32_t kKeyFileBlock = 65536;
 // One Stream transfer carries a signed 32-bit count.
 constexpr uint32_t kMaxBufferSize = 0x7FFFFFFF - SplitArchive::kBufferSlack;
 
@@ -118,31 +117,20 @@ SplitArchive::OpenResult SplitArchive::open(const std::string& path, const Key& 
 }
 
 int SplitArchive::deriveKeyFilePassword() {
-    std::unique_ptr<FileStream> opened = files_.open(keyFilePath_, ReadExisting);
-    if (!opened) {
+    std::string password;
+    ScopeExit wipe([&] { wipeString(password); });
+    uint32_t error = 0;
+    switch (hashKeyFile(files_, keyFilePath_, password, error)) {
+    case KeyFileHash::Hashed:
+        break;
+    case KeyFileHash::CannotOpen:
         reportStatus(ARCERR_OPEN, keyFilePath_);
         return 0;
-    }
-    FileStream& file = *opened;
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kKeyFileBlock]);
-    if (!block) {
+    case KeyFileHash::CannotRead:
         reportStatus(ARCERR_READ, keyFilePath_);
         return 0;
     }
-    Sha512 digest;
-    for (uint64_t remaining = file.size(); remaining != 0;) {
-        const uint32_t n = remaining < kKeyFileBlock ? uint32_t(remaining) : kKeyFileBlock;
-        if (!readExactly(file, block.get(), n)) {
-            wipeBytes(block.get(), kKeyFileBlock);
-            reportStatus(ARCERR_READ, keyFilePath_);
-            return 0;
-        }
-        digest.update(block.get(), n);
-        remaining -= n;
-    }
-    wipeBytes(block.get(), kKeyFileBlock);
-    digest.finish();
-    setPassword(digest.hexDigest());
+    setPassword(password);
     return 1;
 }
 
@@ -416,18 +404,14 @@ bool SplitArchive::copyOverlapped(Stream& output, Stream& input, uint64_t length
     }
     // However the copy ends, the reader is stopped and gone before the buffers,
     // the input or the cipher are touched by anyone else.
-    struct Joiner {
-        Shared& shared;
-        std::thread& reader;
-        ~Joiner() {
-            {
-                std::lock_guard<std::mutex> hold(shared.lock);
-                shared.stop = true;
-            }
-            shared.changed.notify_all();
-            reader.join();
+    ScopeExit joinReader([&] {
+        {
+            std::lock_guard<std::mutex> hold(shared.lock);
+            shared.stop = true;
         }
-    } joiner{shared, reader};
+        shared.changed.notify_all();
+        reader.join();
+    });
 
     for (int slot = 0; length != 0; slot ^= 1) {
         Slot state;
@@ -465,10 +449,7 @@ VolumeSet SplitArchive::listVolumes(const ArchiveHeader& archive) {
     // Every candidate's header once; per index the first match wins.
     set.count = archive.volumeCount();
     unreadable_ = &set.unreadable;
-    struct Stop {
-        std::vector<std::string>*& unreadable;
-        ~Stop() { unreadable = nullptr; }
-    } stop{unreadable_};
+    ScopeExit stopCollecting([this] { unreadable_ = nullptr; });
     for (const std::string& candidate : set.candidates) {
         ArchiveHeader volume;
         if (!readVolumeHeader(volume, candidate) || !volume.sameArchive(archive)) continue;
@@ -535,10 +516,7 @@ int SplitArchive::copyPiece(uint32_t index, const VolumeSet::Volume& volume, Str
     // the piece is the whole record.
     checkCrc_ = length == data->dataSize();
     storedCrc_ = 0;
-    struct CrcOff {
-        bool& check;
-        ~CrcOff() { check = false; }
-    } crcOff{checkCrc_};
+    ScopeExit crcOff([this] { checkCrc_ = false; });
     if (volume.header.flags() & ArchiveHeader::kEncrypted) {
         StreamCipher cipher;
         cipher.setKey(password_, volume.header.bytes.data(), ArchiveHeader::kSize);
@@ -903,24 +881,19 @@ int SplitArchive::combine() {
     // The target's name comes from the archive: a name that is not one plain file in
     // the folder (or no name, which would make the folder itself the target) stops the
     // combine before anything is created.
-    const std::string problem = storedNameProblem(targetPath_.substr(targetPath_.find_last_of('\\') + 1));
+    const std::string problem = storedNameProblem(baseName(targetPath_));
     if (!problem.empty()) {
         reportStatus(ARCERR_ABNORMAL, problem);
         return 0;
     }
     if (useKeyFile_ && !deriveKeyFilePassword()) return 0;
 
-    struct CombineScope {
-        SplitArchive& a;
-        explicit CombineScope(SplitArchive& archive) : a(archive) {
-            a.combining_ = true;
-            a.reportedCandidates_.clear();
-        }
-        ~CombineScope() {
-            a.combining_ = false;
-            a.output_ = nullptr;
-        }
-    } scope(*this);
+    combining_ = true;
+    reportedCandidates_.clear();
+    ScopeExit endCombine([this] {
+        combining_ = false;
+        output_ = nullptr;
+    });
 
     // The combined file grows under the part file's name; however the combine ends
     // short of the rename (a failure, an exception from a callback), the part file goes.

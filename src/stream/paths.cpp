@@ -65,6 +65,11 @@ std::string parentFolder(const std::string& path) {
     return parent;
 }
 
+std::string baseName(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 int createFolder(const std::string& path) {
     const std::string absolute = makeAbsolute(path);
     const uint32_t attributes = path_backend::plainAttributes(absolute);

@@ -33,6 +33,8 @@ std::string makeAbsolute(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
 // Before the last backslash; a bare drive keeps its backslash (C:\y -> C:\).
 std::string parentFolder(const std::string& path);
+// After the last backslash; the whole path when it has none.
+std::string baseName(const std::string& path);
 
 int pathExists(const std::string& path);
 // Creates every missing parent too; nonzero when the path is a folder afterwards.

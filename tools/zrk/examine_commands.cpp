@@ -72,11 +72,6 @@ std::string attributeText(uint32_t attributes) {
     return formatText("0x%08X", unsigned(attributes)) + (names.empty() ? "" : " (" + names + ")");
 }
 
-std::string baseName(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Takes the plain bytes of the pieces and keeps only their running CRC.
 class CrcSink : public Stream {
 public:

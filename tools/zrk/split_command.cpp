@@ -38,11 +38,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(hostOf(a), hostOf(b), error);
 }
 
-std::string baseName(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Bytes of the settings container the writer puts right after the stub.
 uint64_t settingsContainerSize(const MessageTable& messages) {
     size_t room = 4096;

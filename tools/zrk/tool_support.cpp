@@ -11,6 +11,7 @@
 #include "console.h"
 #include "stream/system_error.h"
 #include "interrupt.h"
+#include "platform/scope_exit.h"
 #include "stream/file_stream.h"
 #include "stream/paths.h"
 #include "text/text_format.h"
@@ -98,10 +99,7 @@ Key readKey(const KeyOptions& options, bool newArchive) {
         return Key::keyFile(path);
     }
     std::string password;
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { wipeString(s); }
-    } wipe{password};
+    ScopeExit wipe([&] { wipeString(password); });
     if (!options.passwordFile.empty()) {
         std::ifstream file(hostPath(options.passwordFile), std::ios::binary);
         if (!file)
