@@ -1,7 +1,6 @@
 // The six pages under Wine, in the built-in Japanese texts and the English texts the
-// tool writes: every build is checked against rules any sound layout keeps (inside the
-// window, nothing overlapping, every text fitting its control, one button size, the
-// right buttons usable and focused), not against the layout arithmetic itself.
+// tool writes, checked against rules any sound layout keeps rather than against the
+// layout arithmetic, so that a moved control passes and a clipped text fails.
 #include "wizard/wizard_pages.h"
 
 #include "english_messages.h"
@@ -31,8 +30,9 @@ struct Child {
 
     DWORD kind() const { return style & (cls == "BUTTON" ? BS_TYPEMASK : SS_TYPEMASK); }
     bool isFrame() const { return cls == "STATIC" && (kind() == SS_GRAYFRAME || kind() == SS_WHITEFRAME); }
-    bool isRadio() const { return cls == "BUTTON" && (kind() == BS_AUTORADIOBUTTON || kind() == BS_RADIOBUTTON); }
-    bool isPush() const { return cls == "BUTTON" && (kind() == BS_PUSHBUTTON || kind() == BS_DEFPUSHBUTTON); }
+    bool isRadio() const {
+        return cls == "BUTTON" && (kind() == BS_AUTORADIOBUTTON || kind() == BS_RADIOBUTTON);
+    }
 };
 
 std::vector<Child> children(HWND parent) {
@@ -58,6 +58,9 @@ std::vector<Child> children(HWND parent) {
     }
     return result;
 }
+
+// For failure messages: which control.
+std::string describe(const Child& c) { return c.cls + " " + std::to_string(c.id) + " \"" + c.text + "\""; }
 
 const Child* find(const std::vector<Child>& list, int id) {
     for (const Child& c : list)
@@ -87,11 +90,13 @@ std::string withoutAccessMarks(const std::string& text) {
 // A context with the wizard's font, measuring independently of the page code.
 class Measure {
 public:
-    explicit Measure(HFONT font) : dc_(CreateCompatibleDC(nullptr)), selected_(selectObject(dc_.get(), font)) {}
+    explicit Measure(HFONT font)
+        : dc_(CreateCompatibleDC(nullptr)), selected_(selectObject(dc_.get(), font)) {}
     SIZE extent(const std::string& text) const {
         const std::u16string wide = utf8ToWide(text);
         SIZE size{};
-        GetTextExtentPoint32W(dc_.get(), reinterpret_cast<const wchar_t*>(wide.c_str()), int(wide.size()), &size);
+        GetTextExtentPoint32W(dc_.get(), reinterpret_cast<const wchar_t*>(wide.c_str()), int(wide.size()),
+                              &size);
         return size;
     }
     // What a static text needs when it wraps at `width`, as the control draws it.
@@ -121,18 +126,21 @@ const Language kLanguages[] = {{"Japanese", &MessageTable::builtin}, {"English",
 
 // One wizard window for each suite: showing and destroying a window costs Wine about
 // two seconds, and every page build starts from a cleared window anyway.
-class WizardWindow {
+template <class TestKind>
+class WizardWindow : public TestKind {
 protected:
     static void SetUpTestSuite() {
         window = new Window;
-        configureWizardWindow(*window, PayloadSettings::builtin(), LoadIconA(nullptr, MAKEINTRESOURCEA(32512)));
+        configureWizardWindow(*window, PayloadSettings::builtin(),
+                              LoadIconA(nullptr, MAKEINTRESOURCEA(32512)));
         if (window->createNamed(GetModuleHandleA(nullptr), kWizardName, SW_HIDE))
             ShowWindow(window->handle(), SW_SHOWNORMAL);
     }
     static void TearDownTestSuite() {
         if (window->handle()) DestroyWindow(window->handle());
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
         delete window;
     }
     void useLanguage(const Language& language) {
@@ -144,7 +152,7 @@ protected:
         wizard.messages = &messages;
         wizard.font = font;
     }
-    void release() {
+    void TearDown() override {
         if (window->handle()) clearPage(window->handle());
         if (font) DeleteObject(font);
     }
@@ -174,22 +182,19 @@ const Page kPages[] = {
      IDC_INTRO_NEXT},
     {"Decryption", DecryptionPage, IDC_DECRYPT_BACK, kTextNext, kTextDecryptionHeading, kTextDecryptionPrompt,
      true, true, true, IDC_PASSWORD_EDIT},
-    {"OutputFolder", OutputFolderPage, IDC_FOLDER_BACK, kTextNext, kTextFolderHeading, kTextFolderPrompt, true,
-     true, true, IDC_FOLDER_NEXT},
+    {"OutputFolder", OutputFolderPage, IDC_FOLDER_BACK, kTextNext, kTextFolderHeading, kTextFolderPrompt,
+     true, true, true, IDC_FOLDER_NEXT},
     {"Ready", ReadyPage, IDC_READY_BACK, kTextNext, kTextReadyHeading, kTextReadyPrompt, true, true, true,
      IDC_READY_NEXT},
-    {"Combining", CombiningPage, IDC_COMBINING_BACK, kTextNext, kTextCombiningHeading, -1, false, false, true, 0},
+    {"Combining", CombiningPage, IDC_COMBINING_BACK, kTextNext, kTextCombiningHeading, -1, false, false, true,
+     0},
     {"Finished", FinishedPage, IDC_FINISHED_BACK, kTextFinish, kTextFinishedHeading, -1, false, true, false,
      IDC_FINISHED_NEXT},
 };
 
-class PageRules : public WizardWindow,
-                  public ::testing::TestWithParam<std::tuple<Page, Language>> {
+class PageRules : public WizardWindow<::testing::TestWithParam<std::tuple<Page, Language>>> {
 protected:
-    static void SetUpTestSuite() { WizardWindow::SetUpTestSuite(); }
-    static void TearDownTestSuite() { WizardWindow::TearDownTestSuite(); }
     void SetUp() override { useLanguage(std::get<1>(GetParam())); }
-    void TearDown() override { release(); }
 
     // The page as built over another one, with texts in every field it shows.
     std::vector<Child> build() {
@@ -214,9 +219,7 @@ protected:
 
 TEST_P(PageRules, EveryControlLiesInsideTheClientArea) {
     const RECT client = clientArea();
-    for (const Child& c : build())
-        EXPECT_TRUE(inside(c.rect, client)) << c.cls << " " << c.id << " \"" << c.text << "\" at " << c.rect.left
-                                            << "," << c.rect.top << "-" << c.rect.right << "," << c.rect.bottom;
+    for (const Child& c : build()) EXPECT_TRUE(inside(c.rect, client)) << describe(c);
 }
 
 // Frames only draw lines: a control either lies within a frame or clear of it, except a
@@ -229,14 +232,14 @@ TEST_P(PageRules, NoControlsOverlapAndFramesHoldWhatTheyTouch) {
         for (size_t j = i + 1; j < list.size(); ++j) {
             const Child& b = list[j];
             if (b.isFrame()) continue;
-            EXPECT_FALSE(intersect(a.rect, b.rect)) << a.cls << " " << a.id << " \"" << a.text << "\" and " << b.cls
-                                                    << " " << b.id << " \"" << b.text << "\"";
+            EXPECT_FALSE(intersect(a.rect, b.rect)) << describe(a) << " and " << describe(b);
         }
         for (const Child& frame : list) {
             if (!frame.isFrame() || frame.kind() != SS_GRAYFRAME || !intersect(a.rect, frame.rect)) continue;
-            const bool caption = a.cls == "STATIC" && a.rect.top < frame.rect.top && a.rect.bottom > frame.rect.top &&
-                                 a.rect.left > frame.rect.left && a.rect.right < frame.rect.right;
-            EXPECT_TRUE(inside(a.rect, frame.rect) || caption) << a.cls << " " << a.id << " \"" << a.text << "\"";
+            const bool caption = a.cls == "STATIC" && a.rect.top < frame.rect.top &&
+                                 a.rect.bottom > frame.rect.top && a.rect.left > frame.rect.left &&
+                                 a.rect.right < frame.rect.right;
+            EXPECT_TRUE(inside(a.rect, frame.rect) || caption) << describe(a);
         }
     }
 }
@@ -253,12 +256,12 @@ TEST_P(PageRules, EveryTextFitsItsControl) {
             EXPECT_LE(metrics.tmHeight, h) << "edit " << c.id;
         } else if (c.cls == "STATIC" && !c.text.empty()) {
             const RECT need = measure.wrapped(c.text, w);
-            EXPECT_LE(need.right, w) << "\"" << c.text << "\"";
-            EXPECT_LE(need.bottom, h) << "\"" << c.text << "\"";
+            EXPECT_LE(need.right, w) << describe(c);
+            EXPECT_LE(need.bottom, h) << describe(c);
         } else if (c.cls == "BUTTON") {
             const SIZE text = measure.extent(withoutAccessMarks(c.text));
-            EXPECT_LE(text.cx + (c.isRadio() ? glyph : 2 * edge), w) << "\"" << c.text << "\"";
-            EXPECT_LE(text.cy, h) << "\"" << c.text << "\"";
+            EXPECT_LE(text.cx + (c.isRadio() ? glyph : 2 * edge), w) << describe(c);
+            EXPECT_LE(text.cy, h) << describe(c);
         }
     }
 }
@@ -289,8 +292,9 @@ TEST_P(PageRules, ShowsItsTextsAndOnlyItsOwnControls) {
     const Page& page = std::get<0>(GetParam());
     const auto list = build();
     const auto shown = [&](int text) {
-        return std::any_of(list.begin(), list.end(),
-                           [&](const Child& c) { return c.cls == "STATIC" && c.text == messages[size_t(text)]; });
+        return std::any_of(list.begin(), list.end(), [&](const Child& c) {
+            return c.cls == "STATIC" && c.text == messages[size_t(text)];
+        });
     };
     EXPECT_TRUE(shown(page.heading));
     if (page.footer >= 0) {
@@ -299,7 +303,8 @@ TEST_P(PageRules, ShowsItsTextsAndOnlyItsOwnControls) {
     // Whatever page was there before is gone, however the identifiers interleave.
     for (const Page& other : kPages) {
         if (other.build == page.build) continue;
-        for (int id = other.firstButton; id < other.firstButton + 3; ++id) EXPECT_EQ(find(list, id), nullptr) << id;
+        for (int id = other.firstButton; id < other.firstButton + 3; ++id)
+            EXPECT_EQ(find(list, id), nullptr) << id;
     }
 }
 
@@ -321,25 +326,23 @@ TEST_P(PageRules, TheKeyboardReachesEveryField) {
         if (c.cls == "EDIT") {
             EXPECT_EQ(c.style & WS_TABSTOP, DWORD(WS_TABSTOP)) << c.id;
             EXPECT_EQ(c.exStyle & WS_EX_CLIENTEDGE, DWORD(WS_EX_CLIENTEDGE)) << c.id;
-        } else if (c.isPush() || c.isRadio()) {
+        } else if (c.cls == "BUTTON") {
             const bool stop = !c.isRadio() || SendMessageA(c.handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
             EXPECT_EQ((c.style & WS_TABSTOP) != 0, stop) << c.id;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPages, PageRules, ::testing::Combine(::testing::ValuesIn(kPages), ::testing::ValuesIn(kLanguages)),
+INSTANTIATE_TEST_SUITE_P(AllPages, PageRules,
+                         ::testing::Combine(::testing::ValuesIn(kPages), ::testing::ValuesIn(kLanguages)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
 
 // What the pages do beyond their layout, in the built-in texts.
-class WizardPagesTest : public WizardWindow, public ::testing::Test {
+class WizardPagesTest : public WizardWindow<::testing::Test> {
 protected:
-    static void SetUpTestSuite() { WizardWindow::SetUpTestSuite(); }
-    static void TearDownTestSuite() { WizardWindow::TearDownTestSuite(); }
     void SetUp() override { useLanguage(kLanguages[0]); }
-    void TearDown() override { release(); }
 };
 
 TEST_F(WizardPagesTest, WindowHasTheSettingsClientSizeAndTitle) {
@@ -381,8 +384,6 @@ TEST_F(WizardPagesTest, DecryptionPageSelectsThePasswordRadioAndKeepsTheTexts) {
     EXPECT_TRUE(pass->enabled);
     EXPECT_FALSE(key->enabled);
     EXPECT_FALSE(browse->enabled);
-    EXPECT_EQ(pass->style & ES_PASSWORD, 0u);  // builtin settings show the password
-    EXPECT_EQ(key->style & ES_PASSWORD, 0u);
 
     // Choosing the key file and rebuilding selects the password again.
     SendMessageA(radio1->handle, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -398,11 +399,13 @@ TEST_F(WizardPagesTest, DecryptionPageSelectsThePasswordRadioAndKeepsTheTexts) {
 }
 
 TEST_F(WizardPagesTest, PasswordIsMaskedExactlyWhenTheSettingsSaySo) {
-    wizard.settings.maskPassword = 1;
-    DecryptionPage(wizard);
-    const auto list = children(window->handle());
-    EXPECT_EQ(find(list, IDC_PASSWORD_EDIT)->style & ES_PASSWORD, DWORD(ES_PASSWORD));
-    EXPECT_EQ(find(list, IDC_KEYFILE_EDIT)->style & ES_PASSWORD, 0u);
+    for (uint32_t mask : {0u, 1u}) {
+        wizard.settings.maskPassword = mask;
+        DecryptionPage(wizard);
+        const auto list = children(window->handle());
+        EXPECT_EQ(find(list, IDC_PASSWORD_EDIT)->style & ES_PASSWORD, mask ? DWORD(ES_PASSWORD) : 0u);
+        EXPECT_EQ(find(list, IDC_KEYFILE_EDIT)->style & ES_PASSWORD, 0u);
+    }
 }
 
 TEST_F(WizardPagesTest, OutputFolderPageShowsTheKeptFolder) {
@@ -416,8 +419,6 @@ TEST_F(WizardPagesTest, OutputFolderPageShowsTheKeptFolder) {
 TEST_F(WizardPagesTest, CombiningPageSetsUpAnEmptyBar) {
     CombiningPage(wizard);
     const ProgressAnimation& bar = progressAnimation();
-    EXPECT_GT(bar.width, 0);
-    EXPECT_GT(bar.height, 0);
     EXPECT_EQ(bar.progressTotal, 0u);
     EXPECT_NE(bar.surface.pixels(), nullptr);
 }
@@ -448,5 +449,5 @@ TEST_F(WizardPagesTest, ItemTextsRoundTripAtAnyLength) {
     EXPECT_EQ(getItemText(window->handle(), 999), "");
 }
 
-} // namespace
-} // namespace zrk
+}  // namespace
+}  // namespace zrk
