@@ -1,7 +1,9 @@
-// The six pages under Wine: after each build, the wizard's children are listed
-// and checked against the layout rules (identifiers, classes, styles, places, texts).
+// The six pages under Wine, in the built-in Japanese texts and the English texts the
+// tool writes, checked against rules any sound layout keeps rather than against the
+// layout arithmetic, so that a moved control passes and a clipped text fails.
 #include "wizard/wizard_pages.h"
 
+#include "english_messages.h"
 #include "platform/handle_traits_win32.h"
 #include "text/utf.h"
 #include "window/controls.h"
@@ -10,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,16 @@ struct Child {
     int id;
     std::string cls;
     DWORD style, exStyle;
-    RECT rect;  // client coordinates of the wizard
+    RECT rect;    // client coordinates of the wizard
+    RECT client;  // the control's own client area (inside any edge)
     std::string text;
     bool enabled;
+
+    DWORD kind() const { return style & (cls == "BUTTON" ? BS_TYPEMASK : SS_TYPEMASK); }
+    bool isFrame() const { return cls == "STATIC" && (kind() == SS_GRAYFRAME || kind() == SS_WHITEFRAME); }
+    bool isRadio() const {
+        return cls == "BUTTON" && (kind() == BS_AUTORADIOBUTTON || kind() == BS_RADIOBUTTON);
+    }
 };
 
 std::vector<Child> children(HWND parent) {
@@ -41,6 +49,7 @@ std::vector<Child> children(HWND parent) {
         c.exStyle = DWORD(GetWindowLongA(child, GWL_EXSTYLE));
         GetWindowRect(child, &c.rect);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&c.rect), 2);
+        GetClientRect(child, &c.client);
         wchar_t text[512] = {};
         GetWindowTextW(child, text, 512);
         c.text = wideToUtf8(reinterpret_cast<const char16_t*>(text));
@@ -50,176 +59,300 @@ std::vector<Child> children(HWND parent) {
     return result;
 }
 
+// For failure messages: which control.
+std::string describe(const Child& c) { return c.cls + " " + std::to_string(c.id) + " \"" + c.text + "\""; }
+
 const Child* find(const std::vector<Child>& list, int id) {
     for (const Child& c : list)
         if (c.id == id) return &c;
     return nullptr;
 }
 
-int width(const RECT& r) { return r.right - r.left; }
-int height(const RECT& r) { return r.bottom - r.top; }
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+bool intersect(const RECT& a, const RECT& b) {
+    RECT both;
+    return IntersectRect(&both, &a, &b) != 0;
+}
 
-// One wizard window for the whole suite: showing and destroying a window costs
-// Wine about two seconds, and every page build starts from a cleared window anyway.
-class WizardPagesTest : public ::testing::Test {
+// A button draws its text without the access-key marks: "&&" shows one '&', a lone '&' none.
+std::string withoutAccessMarks(const std::string& text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') ++i;  // the mark; of "&&" the second stays
+        if (i < text.size()) shown += text[i];
+    }
+    return shown;
+}
+
+// A context with the wizard's font, measuring independently of the page code.
+class Measure {
+public:
+    explicit Measure(HFONT font)
+        : dc_(CreateCompatibleDC(nullptr)), selected_(selectObject(dc_.get(), font)) {}
+    SIZE extent(const std::string& text) const {
+        const std::u16string wide = utf8ToWide(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc_.get(), reinterpret_cast<const wchar_t*>(wide.c_str()), int(wide.size()),
+                              &size);
+        return size;
+    }
+    // What a static text needs when it wraps at `width`, as the control draws it.
+    RECT wrapped(const std::string& text, int width) const {
+        const std::u16string wide = utf8ToWide(text);
+        RECT r{0, 0, width, 0};
+        DrawTextW(dc_.get(), reinterpret_cast<const wchar_t*>(wide.c_str()), int(wide.size()), &r,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+        return r;
+    }
+    TEXTMETRICW metrics() const {
+        TEXTMETRICW m{};
+        GetTextMetricsW(dc_.get(), &m);
+        return m;
+    }
+
+private:
+    CreatedDc dc_;
+    Selection selected_;
+};
+
+struct Language {
+    const char* name;
+    MessageTable (*table)();
+};
+const Language kLanguages[] = {{"Japanese", &MessageTable::builtin}, {"English", &tool::englishMessages}};
+
+// One wizard window for each suite: showing and destroying a window costs Wine about
+// two seconds, and every page build starts from a cleared window anyway.
+template <class TestKind>
+class WizardWindow : public TestKind {
 protected:
     static void SetUpTestSuite() {
         window = new Window;
-        configureWizardWindow(*window, PayloadSettings::builtin(), LoadIconA(nullptr, MAKEINTRESOURCEA(32512)));
+        configureWizardWindow(*window, PayloadSettings::builtin(),
+                              LoadIconA(nullptr, MAKEINTRESOURCEA(32512)));
         if (window->createNamed(GetModuleHandleA(nullptr), kWizardName, SW_HIDE))
             ShowWindow(window->handle(), SW_SHOWNORMAL);
-        font = createWizardFont(PayloadSettings::builtin().fontPointSize, MessageTable::builtin());
     }
     static void TearDownTestSuite() {
         if (window->handle()) DestroyWindow(window->handle());
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
         delete window;
-        if (font) DeleteObject(font);
     }
-    void SetUp() override {
+    void useLanguage(const Language& language) {
         ASSERT_NE(window->handle(), nullptr);
+        messages = language.table();
+        font = createWizardFont(PayloadSettings::builtin().fontPointSize, messages);
         ASSERT_NE(font, nullptr);
         wizard.window = window;
         wizard.messages = &messages;
         wizard.font = font;
     }
-
-    // Measured independently of the page code: a fresh context with the font.
-    SIZE extent(const std::string& text) {
-        const CreatedDc dc(CreateCompatibleDC(nullptr));
-        const Selection selected = selectObject(dc.get(), wizard.font);
-        const std::u16string wide = utf8ToWide(text);
-        SIZE size{};
-        GetTextExtentPoint32W(dc.get(), reinterpret_cast<const wchar_t*>(wide.c_str()), int(wide.size()),
-                              &size);
-        return size;
+    void TearDown() override {
+        if (window->handle()) clearPage(window->handle());
+        if (font) DeleteObject(font);
+    }
+    RECT clientArea() const {
+        RECT r{};
+        GetClientRect(window->handle(), &r);
+        return r;
     }
 
-    int W() const { return int(wizard.settings.clientWidth); }
-    int H() const { return int(wizard.settings.clientHeight); }
-
-    // The three buttons: common size from the Back, Next, Finish and Cancel texts, right-aligned with an
-    // 8-pixel margin, the left two touching.
-    void expectButtons(const std::vector<Child>& list, int firstId, MessageText middleText,
-                       bool middleDefault) {
-        long widest = 0, tallest = 0;
-        for (MessageText i : {kTextBack, kTextNext, kTextFinish, kTextCancel}) {
-            const SIZE s = extent(messages[i]);
-            widest = std::max(widest, s.cx);
-            tallest = std::max(tallest, s.cy);
-        }
-        const int bw = int(widest + 2 * tallest), bh = int(tallest * 7 / 4);
-        const Child* left = find(list, firstId);
-        const Child* middle = find(list, firstId + 1);
-        const Child* right = find(list, firstId + 2);
-        ASSERT_TRUE(left && middle && right) << firstId;
-        for (const Child* b : {left, middle, right}) {
-            EXPECT_EQ(b->cls, "BUTTON");
-            EXPECT_EQ(width(b->rect), bw) << b->id;
-            EXPECT_EQ(height(b->rect), bh) << b->id;
-            EXPECT_EQ(b->rect.top, H() - bh - 8) << b->id;
-        }
-        EXPECT_EQ(right->rect.right, W() - 8);
-        EXPECT_EQ(middle->rect.right + 8, right->rect.left);
-        EXPECT_EQ(left->rect.right, middle->rect.left);
-        EXPECT_EQ(left->text, messages[kTextBack]);
-        EXPECT_EQ(middle->text, messages[middleText]);
-        EXPECT_EQ(right->text, messages[kTextCancel]);
-        // Disabling adds WS_DISABLED; the created style is what is compared.
-        EXPECT_EQ(left->style & ~DWORD(WS_DISABLED) & 0xFFFF000F, 0x50010000u);
-        EXPECT_EQ(middle->style & ~DWORD(WS_DISABLED) & 0xFFFF000F, middleDefault ? 0x50010001u : 0x50010000u);
-        EXPECT_EQ(wizard.buttonWidth, bw);
-        EXPECT_EQ(wizard.buttonHeight, bh);
-    }
-
-    void expectLabel(const std::vector<Child>& list, MessageText index, int x, int y) {
-        const SIZE size = extent(messages[index]);
-        for (const Child& c : list)
-            if (c.cls == "STATIC" && c.text == messages[index]) {
-                EXPECT_EQ(c.id, 0);
-                EXPECT_EQ(c.style & 0xFFFF00FF, 0x50000000u) << index;
-                EXPECT_EQ(c.rect.left, x) << index;
-                EXPECT_EQ(c.rect.top, y) << index;
-                EXPECT_EQ(width(c.rect), size.cx) << index;
-                EXPECT_EQ(height(c.rect), size.cy) << index;
-                return;
-            }
-        ADD_FAILURE() << "no label of text " << index;
-    }
-    void expectHeadingAndFooter(const std::vector<Child>& list, MessageText heading,
-                                std::optional<MessageText> footer) {
-        expectLabel(list, heading, 24, 24);
-        if (footer)
-            expectLabel(list, *footer, 24, H() - wizard.buttonHeight - extent(messages[*footer]).cy - 32);
-    }
-    // Edits and push buttons take the Tab key (a user without a mouse must reach every
-    // field), and of a radio group the checked one (the system moves the stop with the check).
-    void expectTabStops(const std::vector<Child>& list) {
-        for (const Child& c : list) {
-            if (c.cls == "EDIT") {
-                EXPECT_EQ(c.style & WS_TABSTOP, DWORD(WS_TABSTOP)) << c.id;
-                EXPECT_EQ(c.exStyle & WS_EX_CLIENTEDGE, DWORD(WS_EX_CLIENTEDGE)) << c.id;
-            } else if (c.cls == "BUTTON") {
-                const bool radio = (c.style & 0xF) == BS_AUTORADIOBUTTON;
-                const bool stop = !radio || SendMessageA(c.handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
-                EXPECT_EQ((c.style & WS_TABSTOP) != 0, stop) << c.id << " " << std::hex << c.style;
-            }
-        }
-    }
-    int countClass(const std::vector<Child>& list, const char* cls) {
-        return int(std::count_if(list.begin(), list.end(), [&](const Child& c) { return c.cls == cls; }));
-    }
-
-    static Window* window;
-    static HFONT font;
-    MessageTable messages = MessageTable::builtin();
+    static inline Window* window = nullptr;
+    MessageTable messages;
+    HFONT font = nullptr;
     CombineWizard wizard;
 };
-Window* WizardPagesTest::window = nullptr;
-HFONT WizardPagesTest::font = nullptr;
+
+struct Page {
+    const char* name;
+    void (*build)(CombineWizard&);
+    int firstButton;
+    MessageText middleText, heading;
+    int footer;  // a MessageText, or -1 for none
+    bool backEnabled, middleEnabled, cancelEnabled;
+    int focus;  // 0: the page sets none
+};
+const Page kPages[] = {
+    {"Intro", IntroPage, IDC_INTRO_BACK, kTextNext, kTextIntroHeading, kTextIntroPrompt, false, true, true,
+     IDC_INTRO_NEXT},
+    {"Decryption", DecryptionPage, IDC_DECRYPT_BACK, kTextNext, kTextDecryptionHeading, kTextDecryptionPrompt,
+     true, true, true, IDC_PASSWORD_EDIT},
+    {"OutputFolder", OutputFolderPage, IDC_FOLDER_BACK, kTextNext, kTextFolderHeading, kTextFolderPrompt,
+     true, true, true, IDC_FOLDER_NEXT},
+    {"Ready", ReadyPage, IDC_READY_BACK, kTextNext, kTextReadyHeading, kTextReadyPrompt, true, true, true,
+     IDC_READY_NEXT},
+    {"Combining", CombiningPage, IDC_COMBINING_BACK, kTextNext, kTextCombiningHeading, -1, false, false, true,
+     0},
+    {"Finished", FinishedPage, IDC_FINISHED_BACK, kTextFinish, kTextFinishedHeading, -1, false, true, false,
+     IDC_FINISHED_NEXT},
+};
+
+class PageRules : public WizardWindow<::testing::TestWithParam<std::tuple<Page, Language>>> {
+protected:
+    void SetUp() override { useLanguage(std::get<1>(GetParam())); }
+
+    // The page as built over another one, with texts in every field it shows.
+    std::vector<Child> build() {
+        const Page& page = std::get<0>(GetParam());
+        wizard.outputFolder = "C:\\Users\\someone\\Downloads\\combined";
+        wizard.password = "secret";
+        wizard.keyFilePath = "C:\\keys\\k.bin";
+        (page.build == IntroPage ? ReadyPage : IntroPage)(wizard);
+        page.build(wizard);
+        std::vector<Child> list = children(window->handle());
+        if (page.build == CombiningPage) {
+            // The bar is painted straight into the window: it takes room like a control.
+            const ProgressAnimation& bar = progressAnimation();
+            Child c{};
+            c.cls = "BAR";
+            c.rect = {bar.left, bar.top, bar.left + bar.width, bar.top + bar.height};
+            list.push_back(c);
+        }
+        return list;
+    }
+};
+
+TEST_P(PageRules, EveryControlLiesInsideTheClientArea) {
+    const RECT client = clientArea();
+    for (const Child& c : build()) EXPECT_TRUE(inside(c.rect, client)) << describe(c);
+}
+
+// Frames only draw lines: a control either lies within a frame or clear of it, except a
+// group box's caption, which sits on its top edge.
+TEST_P(PageRules, NoControlsOverlapAndFramesHoldWhatTheyTouch) {
+    const auto list = build();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Child& a = list[i];
+        if (a.isFrame()) continue;
+        for (size_t j = i + 1; j < list.size(); ++j) {
+            const Child& b = list[j];
+            if (b.isFrame()) continue;
+            EXPECT_FALSE(intersect(a.rect, b.rect)) << describe(a) << " and " << describe(b);
+        }
+        for (const Child& frame : list) {
+            if (!frame.isFrame() || frame.kind() != SS_GRAYFRAME || !intersect(a.rect, frame.rect)) continue;
+            const bool caption = a.cls == "STATIC" && a.rect.top < frame.rect.top &&
+                                 a.rect.bottom > frame.rect.top && a.rect.left > frame.rect.left &&
+                                 a.rect.right < frame.rect.right;
+            EXPECT_TRUE(inside(a.rect, frame.rect) || caption) << describe(a);
+        }
+    }
+}
+
+TEST_P(PageRules, EveryTextFitsItsControl) {
+    const Measure measure(font);
+    const TEXTMETRICW metrics = measure.metrics();
+    // A check box or radio button draws its glyph, then a gap, then the text.
+    const int glyph = GetSystemMetrics(SM_CXMENUCHECK) + metrics.tmAveCharWidth;
+    const int edge = 2 * GetSystemMetrics(SM_CXEDGE);
+    for (const Child& c : build()) {
+        const int w = c.client.right, h = c.client.bottom;
+        if (c.cls == "EDIT") {
+            EXPECT_LE(metrics.tmHeight, h) << "edit " << c.id;
+        } else if (c.cls == "STATIC" && !c.text.empty()) {
+            const RECT need = measure.wrapped(c.text, w);
+            EXPECT_LE(need.right, w) << describe(c);
+            EXPECT_LE(need.bottom, h) << describe(c);
+        } else if (c.cls == "BUTTON") {
+            const SIZE text = measure.extent(withoutAccessMarks(c.text));
+            EXPECT_LE(text.cx + (c.isRadio() ? glyph : 2 * edge), w) << describe(c);
+            EXPECT_LE(text.cy, h) << describe(c);
+        }
+    }
+}
+
+// The three buttons: one size, one row, in order, with their texts; the page's
+// default button is the middle one, except while combining.
+TEST_P(PageRules, ThePageButtonsShareOneSizeAndRow) {
+    const Page& page = std::get<0>(GetParam());
+    const auto list = build();
+    const Child* back = find(list, page.firstButton);
+    const Child* middle = find(list, page.firstButton + 1);
+    const Child* cancel = find(list, page.firstButton + 2);
+    ASSERT_TRUE(back && middle && cancel);
+    for (const Child* b : {middle, cancel}) {
+        EXPECT_EQ(b->rect.right - b->rect.left, back->rect.right - back->rect.left);
+        EXPECT_EQ(b->rect.bottom - b->rect.top, back->rect.bottom - back->rect.top);
+        EXPECT_EQ(b->rect.top, back->rect.top);
+    }
+    EXPECT_LE(back->rect.right, middle->rect.left);
+    EXPECT_LT(middle->rect.right, cancel->rect.left);
+    EXPECT_EQ(back->text, messages[kTextBack]);
+    EXPECT_EQ(middle->text, messages[page.middleText]);
+    EXPECT_EQ(cancel->text, messages[kTextCancel]);
+    EXPECT_EQ(middle->kind(), page.build == CombiningPage ? DWORD(BS_PUSHBUTTON) : DWORD(BS_DEFPUSHBUTTON));
+}
+
+TEST_P(PageRules, ShowsItsTextsAndOnlyItsOwnControls) {
+    const Page& page = std::get<0>(GetParam());
+    const auto list = build();
+    const auto shown = [&](int text) {
+        return std::any_of(list.begin(), list.end(), [&](const Child& c) {
+            return c.cls == "STATIC" && c.text == messages[size_t(text)];
+        });
+    };
+    EXPECT_TRUE(shown(page.heading));
+    if (page.footer >= 0) {
+        EXPECT_TRUE(shown(page.footer));
+    }
+    // Whatever page was there before is gone, however the identifiers interleave.
+    for (const Page& other : kPages) {
+        if (other.build == page.build) continue;
+        for (int id = other.firstButton; id < other.firstButton + 3; ++id)
+            EXPECT_EQ(find(list, id), nullptr) << id;
+    }
+}
+
+TEST_P(PageRules, TheRightButtonsAreUsableAndFocused) {
+    const Page& page = std::get<0>(GetParam());
+    const auto list = build();
+    EXPECT_EQ(find(list, page.firstButton)->enabled, page.backEnabled);
+    EXPECT_EQ(find(list, page.firstButton + 1)->enabled, page.middleEnabled);
+    EXPECT_EQ(find(list, page.firstButton + 2)->enabled, page.cancelEnabled);
+    if (page.focus) {
+        EXPECT_EQ(GetFocus(), find(list, page.focus)->handle);
+    }
+}
+
+// Edits and push buttons take the Tab key (a user without a mouse must reach every
+// field), and of a radio group the checked one (the system moves the stop with the check).
+TEST_P(PageRules, TheKeyboardReachesEveryField) {
+    for (const Child& c : build()) {
+        if (c.cls == "EDIT") {
+            EXPECT_EQ(c.style & WS_TABSTOP, DWORD(WS_TABSTOP)) << c.id;
+            EXPECT_EQ(c.exStyle & WS_EX_CLIENTEDGE, DWORD(WS_EX_CLIENTEDGE)) << c.id;
+        } else if (c.cls == "BUTTON") {
+            const bool stop = !c.isRadio() || SendMessageA(c.handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            EXPECT_EQ((c.style & WS_TABSTOP) != 0, stop) << c.id;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPages, PageRules,
+                         ::testing::Combine(::testing::ValuesIn(kPages), ::testing::ValuesIn(kLanguages)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+// What the pages do beyond their layout, in the built-in texts.
+class WizardPagesTest : public WizardWindow<::testing::Test> {
+protected:
+    void SetUp() override { useLanguage(kLanguages[0]); }
+};
 
 TEST_F(WizardPagesTest, WindowHasTheSettingsClientSizeAndTitle) {
-    RECT client{};
-    GetClientRect(window->handle(), &client);
-    EXPECT_EQ(width(client), 480);
-    EXPECT_EQ(height(client), 240);
+    const RECT client = clientArea();
+    EXPECT_EQ(client.right, 480);
+    EXPECT_EQ(client.bottom, 240);
     char title[64] = {};
     GetWindowTextA(window->handle(), title, sizeof title);
     EXPECT_STREQ(title, "ZRK RivuVovevare");
     EXPECT_EQ(window->className(), "UTF8_5a524b412052697675566f766576617265");
-}
-
-TEST_F(WizardPagesTest, IntroPageHasFrameButtonsHeadingAndFooter) {
-    IntroPage(wizard);
-    const auto list = children(window->handle());
-    expectButtons(list, 3, kTextNext, true);
-    expectHeadingAndFooter(list, kTextIntroHeading, kTextIntroPrompt);
-    EXPECT_FALSE(find(list, 3)->enabled);
-    EXPECT_TRUE(find(list, 4)->enabled);
-    EXPECT_TRUE(find(list, 5)->enabled);
-    EXPECT_EQ(GetFocus(), find(list, 4)->handle);
-    // Three buttons, two labels, three frame pieces.
-    EXPECT_EQ(list.size(), 8u);
-    EXPECT_EQ(countClass(list, "STATIC"), 5);
-    // The page frame: the grey piece at (8, 8), (W - 16) x (H - bh - 24).
-    bool frameFound = false;
-    for (const Child& c : list)
-        if ((c.style & 0xFF) == SS_GRAYFRAME && c.rect.left == 8 && c.rect.top == 8 &&
-            width(c.rect) == W() - 16 && height(c.rect) == H() - wizard.buttonHeight - 24)
-            frameFound = true;
-    EXPECT_TRUE(frameFound);
-}
-
-TEST_F(WizardPagesTest, RebuildingReplacesEveryChild) {
-    IntroPage(wizard);
-    ReadyPage(wizard);
-    const auto list = children(window->handle());
-    EXPECT_EQ(find(list, 3), nullptr);
-    expectButtons(list, 11, kTextNext, true);
-    expectHeadingAndFooter(list, kTextReadyHeading, kTextReadyPrompt);
-    EXPECT_EQ(list.size(), 8u);
-    for (int id : {11, 12, 13}) EXPECT_TRUE(find(list, id)->enabled);
 }
 
 TEST_F(WizardPagesTest, DecryptionPageSelectsThePasswordRadioAndKeepsTheTexts) {
@@ -228,25 +361,20 @@ TEST_F(WizardPagesTest, DecryptionPageSelectsThePasswordRadioAndKeepsTheTexts) {
     wizard.keyMode = 2;
     DecryptionPage(wizard);
     const auto list = children(window->handle());
-    expectButtons(list, 20, kTextNext, true);
-    expectHeadingAndFooter(list, kTextDecryptionHeading, kTextDecryptionPrompt);
-    expectTabStops(list);
     EXPECT_EQ(wizard.keyMode, 1);
-
-    const Child* radio1 = find(list, 23);
-    const Child* radio2 = find(list, 24);
-    const Child* pass = find(list, 25);
-    const Child* key = find(list, 26);
-    const Child* browse = find(list, 27);
+    const Child* radio1 = find(list, IDC_PASSWORD_RADIO);
+    const Child* radio2 = find(list, IDC_KEYFILE_RADIO);
+    const Child* pass = find(list, IDC_PASSWORD_EDIT);
+    const Child* key = find(list, IDC_KEYFILE_EDIT);
+    const Child* browse = find(list, IDC_KEYFILE_BROWSE);
     ASSERT_TRUE(radio1 && radio2 && pass && key && browse);
     // The radios form one group for the arrow keys, created one after the other; the
     // password edit ends the group.
-    EXPECT_EQ(radio1->style & 0xFFFF000F, 0x50030009u);
+    EXPECT_EQ(radio1->style & WS_GROUP, DWORD(WS_GROUP));
     EXPECT_EQ(radio2->style & WS_GROUP, 0u);
     EXPECT_EQ(GetWindow(radio1->handle, GW_HWNDNEXT), radio2->handle);
     EXPECT_EQ(GetWindow(radio2->handle, GW_HWNDNEXT), pass->handle);
     EXPECT_EQ(pass->style & WS_GROUP, DWORD(WS_GROUP));
-    EXPECT_EQ(GetFocus(), pass->handle);
     EXPECT_EQ(radio1->text, messages[kTextPasswordChoice]);
     EXPECT_EQ(radio2->text, messages[kTextKeyFileChoice]);
     EXPECT_EQ(SendMessageA(radio1->handle, BM_GETCHECK, 0, 0), BST_CHECKED);
@@ -256,28 +384,6 @@ TEST_F(WizardPagesTest, DecryptionPageSelectsThePasswordRadioAndKeepsTheTexts) {
     EXPECT_TRUE(pass->enabled);
     EXPECT_FALSE(key->enabled);
     EXPECT_FALSE(browse->enabled);
-    EXPECT_EQ(pass->style & ES_PASSWORD, 0u);  // builtin settings show the password
-    EXPECT_EQ(key->style & ES_PASSWORD, 0u);
-
-    // Rows top to bottom, starting below the heading.
-    const SIZE s18 = extent(messages[kTextPasswordChoice]), s19 = extent(messages[kTextKeyFileChoice]);
-    const SIZE s7 = extent(messages[kTextBrowse]);
-    const int B = s7.cx + 2 * s7.cy;
-    EXPECT_EQ(radio1->rect.left, 24);
-    EXPECT_EQ(radio1->rect.top, extent(messages[kTextDecryptionHeading]).cy + 32);
-    EXPECT_EQ(width(radio1->rect), s18.cx + 2 * s18.cy);
-    EXPECT_EQ(height(radio1->rect), s18.cy * 3 / 2);
-    EXPECT_EQ(pass->rect.left, 40);
-    EXPECT_EQ(pass->rect.top, radio1->rect.bottom);
-    EXPECT_EQ(width(pass->rect), W() - B - 88);
-    EXPECT_EQ(radio2->rect.top, pass->rect.bottom);
-    EXPECT_EQ(width(radio2->rect), s19.cx + 2 * s19.cy);
-    EXPECT_EQ(key->rect.top, radio2->rect.bottom);
-    EXPECT_EQ(browse->rect.top, radio2->rect.bottom);
-    EXPECT_EQ(browse->rect.left, W() - B - 24);
-    EXPECT_EQ(width(browse->rect), B);
-    EXPECT_EQ(height(browse->rect), s7.cy * 7 / 4);
-    EXPECT_EQ(height(key->rect), height(pass->rect));
 
     // Choosing the key file and rebuilding selects the password again.
     SendMessageA(radio1->handle, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -288,93 +394,33 @@ TEST_F(WizardPagesTest, DecryptionPageSelectsThePasswordRadioAndKeepsTheTexts) {
     EXPECT_TRUE(IsWindowEnabled(browse->handle));
     DecryptionPage(wizard);
     const auto again = children(window->handle());
-    EXPECT_EQ(SendMessageA(find(again, 23)->handle, BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_TRUE(find(again, 25)->enabled);
+    EXPECT_EQ(SendMessageA(find(again, IDC_PASSWORD_RADIO)->handle, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(find(again, IDC_PASSWORD_EDIT)->enabled);
 }
 
 TEST_F(WizardPagesTest, PasswordIsMaskedExactlyWhenTheSettingsSaySo) {
-    wizard.settings.maskPassword = 1;
-    DecryptionPage(wizard);
-    const auto list = children(window->handle());
-    EXPECT_EQ(find(list, 25)->style & ES_PASSWORD, DWORD(ES_PASSWORD));
-    EXPECT_EQ(find(list, 26)->style & ES_PASSWORD, 0u);
+    for (uint32_t mask : {0u, 1u}) {
+        wizard.settings.maskPassword = mask;
+        DecryptionPage(wizard);
+        const auto list = children(window->handle());
+        EXPECT_EQ(find(list, IDC_PASSWORD_EDIT)->style & ES_PASSWORD, mask ? DWORD(ES_PASSWORD) : 0u);
+        EXPECT_EQ(find(list, IDC_KEYFILE_EDIT)->style & ES_PASSWORD, 0u);
+    }
 }
 
-TEST_F(WizardPagesTest, OutputFolderPageShowsTheFolderInsideACaptionedFrame) {
+TEST_F(WizardPagesTest, OutputFolderPageShowsTheKeptFolder) {
+    OutputFolderPage(wizard);
+    EXPECT_EQ(getItemText(window->handle(), IDC_FOLDER_EDIT), "");
     wizard.outputFolder = "C:\\出力";
     OutputFolderPage(wizard);
-    const auto list = children(window->handle());
-    expectButtons(list, 8, kTextNext, true);
-    expectHeadingAndFooter(list, kTextFolderHeading, kTextFolderPrompt);
-    expectTabStops(list);
-    const Child* edit = find(list, 7);
-    const Child* browse = find(list, 6);
-    ASSERT_TRUE(edit && browse);
-    EXPECT_EQ(edit->text, "C:\\出力");
-    EXPECT_EQ(browse->text, messages[kTextBrowse]);
-    const int y1 = extent(messages[kTextFolderHeading]).cy + 32;
-    const int g = extent(messages[kTextOutputFolderLabel]).cy / 2;
-    const int M = 2 * g + 24;
-    const SIZE s7 = extent(messages[kTextBrowse]);
-    const int B = s7.cx + 2 * s7.cy;
-    const int E = extent("0").cy * 7 / 4;
-    EXPECT_EQ(edit->rect.left, M);
-    EXPECT_EQ(edit->rect.top, y1 + 3 * g);
-    EXPECT_EQ(width(edit->rect), W() - 2 * M - B - 8);
-    EXPECT_EQ(height(edit->rect), E);
-    EXPECT_EQ(browse->rect.left, W() - M - B);
-    EXPECT_EQ(browse->rect.top, y1 + 3 * g);
-    // The caption sits centred on the group frame's top edge, and is not cut.
-    bool caption = false;
-    for (const Child& c : list)
-        if (c.cls == "STATIC" && c.text == messages[kTextOutputFolderLabel]) {
-            caption = true;
-            EXPECT_EQ(c.style & 0xFFFF00FF, 0x50000001u);
-            EXPECT_EQ(c.rect.left, 24 + g);
-            EXPECT_EQ(c.rect.top, y1);
-            EXPECT_EQ(width(c.rect), extent(messages[kTextOutputFolderLabel]).cx + 4);
-        }
-    EXPECT_TRUE(caption);
-    // Edit and browse button stay inside the frame (24 .. W - 24).
-    EXPECT_GT(edit->rect.left, 24);
-    EXPECT_LT(browse->rect.right, W() - 24);
-    EXPECT_LE(edit->rect.right + 8, browse->rect.left);
+    EXPECT_EQ(getItemText(window->handle(), IDC_FOLDER_EDIT), "C:\\出力");
 }
 
-TEST_F(WizardPagesTest, EmptyOutputFolderGivesAnEmptyEdit) {
-    OutputFolderPage(wizard);
-    EXPECT_EQ(getItemText(window->handle(), 7), "");
-}
-
-TEST_F(WizardPagesTest, CombiningPageLeavesOnlyCancelAndSetsUpTheBar) {
+TEST_F(WizardPagesTest, CombiningPageSetsUpAnEmptyBar) {
     CombiningPage(wizard);
-    const auto list = children(window->handle());
-    expectButtons(list, 14, kTextNext, false);
-    expectHeadingAndFooter(list, kTextCombiningHeading, std::nullopt);
-    EXPECT_FALSE(find(list, 14)->enabled);
-    EXPECT_FALSE(find(list, 15)->enabled);
-    EXPECT_TRUE(find(list, 16)->enabled);
-    // Two etched frames, the heading, three buttons.
-    EXPECT_EQ(list.size(), 10u);
     const ProgressAnimation& bar = progressAnimation();
-    const int bh = wizard.buttonHeight;
-    EXPECT_EQ(bar.left, 24);
-    EXPECT_EQ(bar.top, H() - bh - 56);
-    EXPECT_EQ(bar.width, W() - 48);
-    EXPECT_EQ(bar.height, 24);
     EXPECT_EQ(bar.progressTotal, 0u);
-    EXPECT_NE(progressAnimation().surface.pixels(), nullptr);
-}
-
-TEST_F(WizardPagesTest, FinishedPageLeavesOnlyTheFinishButton) {
-    FinishedPage(wizard);
-    const auto list = children(window->handle());
-    expectButtons(list, 17, kTextFinish, true);
-    expectHeadingAndFooter(list, kTextFinishedHeading, std::nullopt);
-    EXPECT_FALSE(find(list, 17)->enabled);
-    EXPECT_TRUE(find(list, 18)->enabled);
-    EXPECT_FALSE(find(list, 19)->enabled);
-    EXPECT_EQ(GetFocus(), find(list, 18)->handle);
+    EXPECT_NE(bar.surface.pixels(), nullptr);
 }
 
 TEST_F(WizardPagesTest, ALongerButtonTextWidensAllThreeButtonsAlike) {
@@ -384,26 +430,24 @@ TEST_F(WizardPagesTest, ALongerButtonTextWidensAllThreeButtonsAlike) {
     IntroPage(wizard);
     const auto list = children(window->handle());
     EXPECT_GT(wizard.buttonWidth, before);
-    expectButtons(list, 3, kTextNext, true);  // all three alike, right-aligned
-    // Texts so long that the left button starts left of the window.
-    messages[kTextCancel] = std::string(60, 'W');
-    ReadyPage(wizard);
-    const auto wide = children(window->handle());
-    expectButtons(wide, 11, kTextNext, true);
-    EXPECT_LT(find(wide, 11)->rect.left, 0);
+    for (int id : {IDC_INTRO_BACK, IDC_INTRO_NEXT, IDC_INTRO_CANCEL}) {
+        const Child* b = find(list, id);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->rect.right - b->rect.left, wizard.buttonWidth) << id;
+    }
 }
 
 TEST_F(WizardPagesTest, ItemTextsRoundTripAtAnyLength) {
     OutputFolderPage(wizard);
     const std::string japanese = "結合先フォルダ";
-    setItemText(window->handle(), 7, japanese);
-    EXPECT_EQ(getItemText(window->handle(), 7), japanese);
+    setItemText(window->handle(), IDC_FOLDER_EDIT, japanese);
+    EXPECT_EQ(getItemText(window->handle(), IDC_FOLDER_EDIT), japanese);
     std::string longText;
     for (int i = 0; i < 2000; ++i) longText += char('a' + i % 26);
-    setItemText(window->handle(), 7, longText);
-    EXPECT_EQ(getItemText(window->handle(), 7), longText);
+    setItemText(window->handle(), IDC_FOLDER_EDIT, longText);
+    EXPECT_EQ(getItemText(window->handle(), IDC_FOLDER_EDIT), longText);
     EXPECT_EQ(getItemText(window->handle(), 999), "");
 }
 
-} // namespace
-} // namespace zrk
+}  // namespace
+}  // namespace zrk
