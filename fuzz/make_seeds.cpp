@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
+#include "archive/volume_sizes.h"
 #include "chunk/chunk_stream.h"
 #include "fuzz_support.h"
 #include "startup/settings_container.h"
@@ -82,7 +83,8 @@ bool writtenSet(const fs::path& scratch, size_t fileSize, uint64_t volumeSize, c
     options.stubPath = backslashed(scratch / "stub.bin");
     options.outputFolder = backslashed(scratch);
     options.outputName = "archive";
-    options.volumeSize = volumeSize;
+    // Sized by the data a volume holds; the writer takes the size of the whole file.
+    options.volumeSize = zrk::volumeFileSize(std::string("data.bin").size(), volumeSize);
     options.password = password;
     options.bufferSize = 64;
     zrk::ArchiveWriter writer(options);
