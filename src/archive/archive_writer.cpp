@@ -4,21 +4,16 @@
 // records are rewritten then (32 bytes and two headers each, not the data).
 #include "archive/archive_writer.h"
 
-#include <condition_variable>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <random>
-#include <system_error>
-#include <thread>
 
 #include "archive/key_file_hash.h"
 #include "archive/stored_name.h"
+#include "archive/volume_pool.h"
 #include "archive/volume_sizes.h"
-#include "archive/worker_threads.h"
 #include "chunk/chunk_stream.h"
 #include "chunk/chunk_tags.h"
 #include "crypto/crc32.h"
@@ -341,9 +336,11 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     };
     // Encrypted volumes are independent: one per core. Otherwise (and where no worker
     // starts) one after another, in one pass over the input.
-    const int parallel = encrypted ? writeInParallel(count, planOf, password, create, blockSize, fileSize, fileCrc) : -1;
-    if (parallel == 0) return 0;
-    for (uint32_t v = 0; parallel == -1 && v < count; ++v) {
+    const Parallel parallel =
+        encrypted ? writeInParallel(count, planOf, password, create, blockSize, fileSize, fileCrc)
+                  : Parallel::NotRun;
+    if (parallel == Parallel::Failed) return 0;
+    for (uint32_t v = 0; parallel == Parallel::NotRun && v < count; ++v) {
         const VolumePlan plan = planOf(v);
         volumePaths_.push_back(plan.path);
         std::unique_ptr<FileStream> created = create(plan.path);
@@ -405,178 +402,75 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     return 1;
 }
 
-int ArchiveWriter::writeInParallel(uint32_t count, const std::function<VolumePlan(uint32_t)>& planOf,
-                                   const std::string& password, const Create& create, uint32_t blockSize,
-                                   uint64_t fileSize, uint32_t& fileCrc) {
-    const uint32_t wanted = workerCount(count);
-    if (wanted < 2) return -1;
+ArchiveWriter::Parallel ArchiveWriter::writeInParallel(uint32_t count,
+                                                       const std::function<VolumePlan(uint32_t)>& planOf,
+                                                       const std::string& password, const Create& create,
+                                                       uint32_t blockSize, uint64_t fileSize,
+                                                       uint32_t& fileCrc) {
+    const uint32_t workers =
+        options_.workers != 0 ? std::min(options_.workers, count) : defaultWorkerCount(count);
+    if (workers < 2) return Parallel::NotRun;
+    std::vector<CopyBuffer> blocks;
+    for (uint32_t i = 0; i < workers; ++i) {
+        blocks.push_back(allocateCopyBuffer(blockSize));
+        if (!blocks.back()) return Parallel::NotRun;
+    }
 
-    struct Job {
-        uint32_t index = 0;
+    // A volume's state from its hand-out to its settling; only the volumes in flight
+    // have one, so a split into many volumes costs no memory per volume.
+    struct Volume {
         VolumePlan plan;
         std::unique_ptr<FileStream> out;
-    };
-    struct Outcome {
-        enum class Kind { Pending, Done, Failed, Thrown } kind = Kind::Pending;
         std::string error;
-        std::exception_ptr thrown;
         uint32_t crc = 0;
-        uint64_t size = 0;
     };
-    struct Worker {
-        std::thread thread;
-        bool busy = false;
-        std::optional<Job> job;  // handed over by the caller, taken by the worker
-        CopyBuffer block;
-    };
-    struct Shared {
-        std::mutex lock;
-        std::condition_variable toCaller;
-        std::condition_variable toWorkers;
-        bool stop = false;
-        uint32_t limit = 0;  // the first volume known to have failed; none later is needed
-        std::vector<Outcome> outcomes;
-        uint64_t moved = 0;  // bytes of the input written, by all workers
-    } shared;
-    using Kind = Outcome::Kind;
-    shared.limit = count;
-    shared.outcomes.resize(count);
-    struct Abandoned {};
-
-    std::vector<std::unique_ptr<Worker>> workers;
-    for (uint32_t i = 0; i < wanted; ++i) {
-        workers.push_back(std::make_unique<Worker>());
-        workers.back()->block = allocateCopyBuffer(blockSize);
-        if (!workers.back()->block) return -1;
-    }
-
-    auto work = [&](Worker& w) {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock<std::mutex> hold(shared.lock);
-                shared.toWorkers.wait(hold, [&] { return shared.stop || w.job; });
-                if (shared.stop) return;
-                job = std::move(*w.job);
-                w.job.reset();
-            }
-            Outcome out;
-            out.size = job.plan.size;
-            try {
-                std::unique_ptr<FileStream> input = files_.open(options_.inputPath, ReadExisting);
-                if (!input) {
-                    out.error = failure(options_.inputPath, "cannot open");
-                } else if (!input->seek(job.plan.start)) {
-                    out.error = failure(options_.inputPath, "cannot read");
-                } else {
-                    StreamCipher cipher;
-                    cipher.setKey(password, job.plan.keyHeader->bytes.data(), ArchiveHeader::kSize);
-                    out.error = writeVolume(*job.out, job.plan.path, options_.inputPath, *input,
-                                            job.plan.size, job.plan.info, job.plan.placeholder, &cipher,
-                                            w.block.get(), blockSize, out.crc, [&](uint32_t k) {
-                                                {
-                                                    std::lock_guard<std::mutex> hold(shared.lock);
-                                                    shared.moved += k;
-                                                    if (shared.stop || job.index > shared.limit)
-                                                        throw Abandoned();
-                                                }
-                                                shared.toCaller.notify_one();
-                                            });
-                }
-                out.kind = out.error.empty() ? Kind::Done : Kind::Failed;
-            } catch (const Abandoned&) {
-            } catch (...) {
-                out.kind = Kind::Thrown;
-                out.thrown = std::current_exception();
-            }
-            job.out.reset();
-            {
-                std::lock_guard<std::mutex> hold(shared.lock);
-                if (out.kind != Kind::Pending) {
-                    if (out.kind != Kind::Done && job.index < shared.limit) shared.limit = job.index;
-                    shared.outcomes[job.index] = std::move(out);
-                }
-                w.busy = false;
-            }
-            shared.toCaller.notify_one();
-            shared.toWorkers.notify_all();  // a lower limit lets the later volumes go
-        }
-    };
-
-    // However this ends, every worker is stopped and gone (its files closed) before
-    // write() removes what it made.
-    WorkerThreads<Shared, Worker> threads(shared, workers);
-    if (threads.start(work) == 0) return -1;
-
+    std::vector<std::unique_ptr<Volume>> volumes(count);
+    VolumePool pool(workers);
     const Crc32 crc32;
-    uint32_t next = 0;     // the next volume to hand out
-    uint32_t settled = 0;  // the volumes before it are written
-    uint64_t reported = 0;
-    for (;;) {
-        enum class Action { Progress, Settle, HandOut } action;
-        Worker* idle = nullptr;
-        uint64_t moved = 0;
-        {
-            std::unique_lock<std::mutex> hold(shared.lock);
-            for (;;) {
-                moved = shared.moved;
-                if (moved != reported) {
-                    action = Action::Progress;
-                    break;
-                }
-                if (shared.outcomes[settled].kind != Kind::Pending) {
-                    action = Action::Settle;
-                    break;
-                }
-                if (next < count && next < shared.limit) {
-                    for (auto& w : workers)
-                        if (!w->busy) idle = w.get();
-                    if (idle) {
-                        action = Action::HandOut;
-                        idle->busy = true;
-                        break;
-                    }
-                }
-                shared.toCaller.wait(hold);
-            }
+    VolumePool::Tasks tasks;
+    tasks.prepare = [&](uint32_t index) {
+        volumes[index] = std::make_unique<Volume>();
+        Volume& v = *volumes[index];
+        v.plan = planOf(index);
+        volumePaths_.push_back(v.plan.path);
+        v.out = create(v.plan.path);
+        if (!v.out) v.error = error_;
+        return v.out != nullptr;
+    };
+    tasks.work = [&](uint32_t index, uint32_t worker) {
+        Volume& v = *volumes[index];
+        std::unique_ptr<FileStream> input = files_.open(options_.inputPath, ReadExisting);
+        if (!input) {
+            v.error = failure(options_.inputPath, "cannot open");
+        } else if (!input->seek(v.plan.start)) {
+            v.error = failure(options_.inputPath, "cannot read");
+        } else {
+            StreamCipher cipher;
+            cipher.setKey(password, v.plan.keyHeader->bytes.data(), ArchiveHeader::kSize);
+            v.error = writeVolume(*v.out, v.plan.path, options_.inputPath, *input, v.plan.size, v.plan.info,
+                                  v.plan.placeholder, &cipher, blocks[worker].get(), blockSize, v.crc,
+                                  [&](uint32_t k) { pool.moved(index, k); });
         }
-        switch (action) {
-        case Action::Progress:
-            reported = moved;
-            if (options_.progress) options_.progress(reported, fileSize);
+        v.out.reset();
+        return v.error.empty();
+    };
+    tasks.settle = [&](uint32_t index) {
+        fileCrc = crc32.combine(fileCrc, 0, volumes[index]->crc, volumes[index]->plan.size);
+        volumes[index].reset();
+    };
+    tasks.progress = [&](uint64_t moved) {
+        if (options_.progress) options_.progress(moved, fileSize);
+    };
+    switch (pool.run(count, tasks)) {
+        case VolumePool::Result::Done:
+            return Parallel::Done;
+        case VolumePool::Result::NoThreads:
+            return Parallel::NotRun;
+        case VolumePool::Result::Failed:
             break;
-        case Action::Settle: {
-            Outcome& out = shared.outcomes[settled];  // no worker changes it any more
-            if (out.kind == Kind::Done) {
-                fileCrc = crc32.combine(fileCrc, 0, out.crc, out.size);
-                if (++settled == count) return 1;
-                break;
-            }
-            threads.stopAll();
-            if (out.kind == Kind::Thrown) std::rethrow_exception(out.thrown);
-            return fail(out.error);
-        }
-        case Action::HandOut: {
-            VolumePlan plan = planOf(next);
-            volumePaths_.push_back(plan.path);
-            std::unique_ptr<FileStream> out = create(plan.path);
-            {
-                std::lock_guard<std::mutex> hold(shared.lock);
-                if (out) {
-                    idle->job = Job{next, std::move(plan), std::move(out)};
-                } else {
-                    idle->busy = false;
-                    shared.outcomes[next].kind = Kind::Failed;
-                    shared.outcomes[next].error = error_;
-                    if (next < shared.limit) shared.limit = next;
-                }
-                ++next;
-            }
-            shared.toWorkers.notify_all();
-            break;
-        }
-        }
     }
+    fail(volumes[pool.failedIndex()]->error);
+    return Parallel::Failed;
 }
 
 } // namespace zrk

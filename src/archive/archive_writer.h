@@ -39,6 +39,9 @@ struct ArchiveWriterOptions {
     std::optional<uint64_t> lastWriteTime;
     std::optional<uint32_t> attributes;
     uint32_t bufferSize = 0x400000;
+    // The threads that write an encrypted archive, a volume each; 0: one a core
+    // (defaultWorkerCount). With 1, one volume after another.
+    uint32_t workers = 0;
     std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
@@ -94,10 +97,12 @@ private:
     };
     int writeFiles(const Create& create);
     // The volumes of an encrypted archive, one per worker thread, each reading its own
-    // piece of the input. 1: all written and `fileCrc` is the input's CRC; 0: failed,
-    // error() says what failed first in volume order; -1: no worker started, nothing done.
-    int writeInParallel(uint32_t count, const std::function<VolumePlan(uint32_t)>& planOf, const std::string& password,
-                        const Create& create, uint32_t blockSize, uint64_t fileSize, uint32_t& fileCrc);
+    // piece of the input. Done: all written and `fileCrc` is the input's CRC; Failed:
+    // error() says what failed first in volume order; NotRun: no worker started.
+    enum class Parallel { Done, Failed, NotRun };
+    Parallel writeInParallel(uint32_t count, const std::function<VolumePlan(uint32_t)>& planOf,
+                             const std::string& password, const Create& create, uint32_t blockSize,
+                             uint64_t fileSize, uint32_t& fileCrc);
 
     ArchiveWriterOptions options_;
     FileSystem& files_;

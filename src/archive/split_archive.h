@@ -5,10 +5,10 @@
 // executable or a volume; readArchiveInfo() gives the stored name and
 // readArchiveHeader() the header and date; listVolumes() finds the volumes beside it
 // by content; readPiece() reads one volume's piece, CRC-checked and decrypted, into a
-// stream; combine() rebuilds the original file and, when it fails, failedVolume()
-// says which volume was at fault. Failures are 1/0 results with a status code
-// reported once through the status callback. All file access goes through the
-// FileSystem the archive was made with.
+// stream; combine() rebuilds the original file. Failures are 1/0 results with a
+// status code reported once through the status callback and kept in failure(). All
+// file access goes through the FileSystem the archive was made with; the file opened
+// by open() stays open for the records read from it later.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +23,17 @@
 #include "archive/archive_key.h"
 #include "archive/archive_records.h"
 #include "archive/archive_status.h"
+#include "archive/piece_reader.h"
 #include "stream/copy_buffer.h"
 #include "stream/file_system.h"
 
 namespace zrk {
 
-class ChunkStream;
-class Crc32;
 class Stream;
 class StreamCipher;
+// How the record readers find their records (archive_record_readers.cpp).
+struct LocatePolicy;
+struct RecordFile;
 
 // The volumes found beside an archive, by index. The count comes from the archive's
 // header, so only the volumes found are held: a damaged count costs nothing.
@@ -68,6 +70,17 @@ struct FileFailure {
     std::string path;
     std::string what;
     std::string reason;
+};
+
+// The last failure an operation reported: the status code and detail the status
+// callback was given, and what the code alone does not say. Callers read this record
+// instead of piecing a failure together from the reports.
+struct ArchiveFailure {
+    uint32_t code = 0;
+    std::string detail;
+    std::optional<VolumeFailure> volume;  // the volume at fault
+    std::optional<FileFailure> file;      // the file at fault, with the system's reason
+    std::string explanation;              // in English words, where the code says too little
 };
 
 class SplitArchive {
@@ -108,15 +121,20 @@ public:
     virtual int isEncrypted(uint32_t& result);
     virtual int combine();
     virtual std::string readArchiveInfo(const std::string& path);
-    virtual void setOwnPath(const std::string& path) { ownPath_ = path; }
+    virtual void setOwnPath(const std::string& path);
 
     // Takes effect at the next initialize(); kept to what one transfer can move.
     void setBufferSize(uint32_t size);
+    // The threads that decrypt an encrypted archive of several volumes, a volume each;
+    // 0 (the default): defaultWorkerCount(). With 1, one volume after another.
+    void setWorkerCount(uint32_t workers) { workers_ = workers; }
 
     // Finds the archive description in the executable or volume at `path` (within its
     // first mebibyte) and takes `key`; reports nothing. The path becomes ownPath and
-    // targetPath until they are set otherwise.
+    // targetPath until they are set otherwise, and the file stays open for them.
     OpenResult open(const std::string& path, const Key& key);
+    // The file open() opened, while it is ownPath; null otherwise.
+    FileStream* ownFile() { return ownFile_.get(); }
     // Sets decrypt, password, useKeyFile and keyFilePath from one value.
     void setKey(const Key& key);
     // The volumes of `archive` in the folder of ownPath, each found by content: the
@@ -125,12 +143,10 @@ public:
     // Appends the piece of the volume with index `index` to `output`: the CRC of the
     // stored bytes is checked against the record's when the piece is the whole record,
     // and the bytes are decrypted when the volume is encrypted. Progress goes on from
-    // doneBytes(). 1 on success; otherwise the failure has been reported and, where a
-    // volume was at fault, failedVolume() names it.
+    // doneBytes(). 1 on success; otherwise the failure has been reported.
     int readPiece(uint32_t index, const VolumeSet::Volume& volume, Stream& output);
-    const std::optional<VolumeFailure>& failedVolume() const { return failedVolume_; }
-    // Set when the last combine failed at its target.
-    const std::optional<FileFailure>& fileFailure() const { return fileFailure_; }
+    // The last failure reported, or none since the last combine or piece read began.
+    const std::optional<ArchiveFailure>& failure() const { return failure_; }
     // The part file of the last combine that made one; it is gone unless the combine
     // could not remove it.
     const std::string& partPath() const { return partPath_; }
@@ -146,32 +162,60 @@ public:
     uint64_t totalBytes() const { return totalBytes_; }
 
 private:
-    enum class Locate { Ok, Open, Offset, Chunk };
     enum class Unlock { Ok, NoKey, WrongKey };
+    // What one combine's searches have met: candidates that could not be opened or
+    // read are reported once.
+    struct Candidates {
+        std::vector<std::string>* unreadable = nullptr;  // where listVolumes collects them
+        std::set<std::string> reported;
+        bool once = false;  // report each only once (a combine)
+    };
+    enum class PieceOpen { Opened, Missing, Failed };
+    enum class Combined { Done, Failed, NotRun };
 
-    Locate locateInfo(std::unique_ptr<FileStream>& file, ChunkStream& root, const std::string& path,
-                      bool atOffset, ChunkStream*& container, ChunkStream*& info);
+    // The file at `path` with its "ZRKD" and "INFO" found, as `policy` says; false when
+    // they are not there (reported as the policy says).
+    bool locateInfo(const LocatePolicy& policy, const std::string& path, RecordFile& record,
+                    Candidates* candidates = nullptr);
+    // A volume search's candidate: its header, unlocked, with the file left open in
+    // `record`. False when it is no volume of any archive the key opens.
+    bool readCandidateHeader(ArchiveHeader& header, const std::string& path, Candidates* candidates,
+                             RecordFile& record);
     Unlock unlockHeader(ArchiveHeader& header) const;
-    void reportCandidate(uint32_t code, const std::string& path);
-    void copyBlocks(Stream& output, Stream& input, uint64_t length, StreamCipher* cipher);
-    bool copyOverlapped(Stream& output, Stream& input, uint64_t length, StreamCipher* cipher);
-    // One block into `buffer`: read, CRC of the stored bytes, decryption. False on a short read.
-    bool prepareBlock(Stream& input, unsigned char* buffer, uint32_t k, StreamCipher* cipher, const Crc32& crc);
-    bool findVolume(uint32_t index, const ArchiveHeader& archive, const VolumeSet& set, VolumeSet::Volume& found);
-    int copyPiece(uint32_t index, const VolumeSet::Volume& volume, Stream& output);
-    // The pieces of an encrypted archive of several volumes, one volume per worker
-    // thread, written at their offsets into `output` from the caller's thread. 1: every
-    // piece moved and `fileCrc` is the CRC of them all; 0: a failure was reported as
-    // the one-volume-after-another copy would have reported it; -1: no worker could be
-    // started, nothing was done.
-    int combinePieces(const ArchiveHeader& archive, const VolumeSet& set, Stream& output, uint32_t& fileCrc);
+    void reportCandidate(uint32_t code, const std::string& path, Candidates* candidates);
+    // Reports `failure` through the status callback and keeps it; returns 0.
+    int fail(ArchiveFailure failure);
     int failVolume(uint32_t code, const std::string& detail, uint32_t index, const std::string& path);
     int missingVolume(uint32_t index, uint32_t count);
-    bool targetReplaceable();
     int failFile(uint32_t code, const std::string& path, const std::string& what, const std::string& reason);
     // A failure at the target, with the system's text for `error` (none for 0).
     int failSystem(uint32_t code, const std::string& what, uint32_t error);
     int piecesDoNotAddUp(uint64_t pieces, bool overflow);
+
+    // Moves the blocks `reader` gives to `output`, reading ahead on a second thread
+    // when there is more than one block; progress goes on from doneBytes().
+    void copyBlocks(Stream& output, PieceReader& reader);
+    bool copyOverlapped(Stream& output, PieceReader& reader);
+
+    // Volume `index` of `archive` opened for its piece, in one open: the file listed for
+    // it when it is still that volume, else the first candidate that is now. Missing
+    // reports nothing; Failed leaves its failure in `failure` and reports nothing.
+    PieceOpen openPiece(uint32_t index, const ArchiveHeader& archive, const VolumeSet& set,
+                        Candidates& candidates, VolumePiece& piece, std::optional<ArchiveFailure>& failure);
+    enum class PieceAt { Opened, NotIt, Failed };
+    PieceAt openPieceAt(const std::string& path, uint32_t index, const ArchiveHeader& archive,
+                        Candidates* candidates, VolumePiece& piece, std::optional<ArchiveFailure>& failure);
+    // A piece moved to `output` one block after another: a failure of the volume in
+    // `failure`; a failed write raises TqlZRKAFileWriteError.
+    bool copyPiece(uint32_t index, VolumePiece& piece, Stream& output, uint32_t& plainCrc,
+                   std::optional<ArchiveFailure>& failure);
+    // The pieces of an encrypted archive of several volumes, one volume per worker
+    // thread, each writing its blocks at their offsets. Done: every piece moved and
+    // `fileCrc` is the CRC of them all; Failed: reported as the one-volume-after-another
+    // copy would have reported it; NotRun: no worker started, nothing was done.
+    Combined combineInParallel(const ArchiveHeader& archive, const VolumeSet& set, Candidates& candidates,
+                               FileStream& output, uint32_t& fileCrc);
+    bool targetReplaceable();
 
     FileSystem& files_;
     uint32_t ready_ = 0;
@@ -182,33 +226,17 @@ private:
     std::string targetPath_;
     std::string keyFilePath_;
     std::string ownPath_;
+    std::unique_ptr<FileStream> ownFile_;  // open() keeps it for the records read later
     uint32_t bufferSize_ = kDefaultBufferSize;
+    uint32_t workers_ = 0;
     CopyBuffer transferBuffer_;
     CopyBuffer spareBuffer_;
     ProgressCallback progressCallback_;
     StatusCallback statusCallback_;
     uint64_t totalBytes_ = 0;
     uint64_t doneBytes_ = 0;
-
-    // During a combine: candidates already reported unreadable, and the CRC of the
-    // stored bytes of the piece being copied.
-    bool combining_ = false;
-    std::set<std::string> reportedCandidates_;
-    // During listVolumes: where unreadable candidates are collected.
-    std::vector<std::string>* unreadable_ = nullptr;
-    std::optional<VolumeFailure> failedVolume_;
-    std::optional<FileFailure> fileFailure_;
+    std::optional<ArchiveFailure> failure_;
     std::string partPath_;
-    // During a combine, once it has made its part file: the file written.
-    FileStream* output_ = nullptr;
-    bool checkCrc_ = false;
-    uint32_t storedCrc_ = 0;
-    // The CRC of the plain bytes of the piece being copied, where the stored CRC is not
-    // already that (an encrypted piece, or a piece shorter than its record), and of the
-    // last piece readPiece moved.
-    bool plainCrcNeeded_ = false;
-    uint32_t plainCrc_ = 0;
-    uint32_t pieceCrc_ = 0;
 };
 
 } // namespace zrk

@@ -21,12 +21,13 @@ Handle createNewFile(const std::string& absolutePath);
 bool closeFile(Handle handle);
 bool readFile(Handle handle, void* buffer, uint32_t count, uint32_t& done);
 bool writeFile(Handle handle, const void* buffer, uint32_t count, uint32_t& done);
+// Writes at `position` without relying on the handle's own position, so that several
+// threads may write their parts of one file through one handle.
+bool writeFileAt(Handle handle, uint64_t position, const void* buffer, uint32_t count, uint32_t& done);
 bool seekFile(Handle handle, uint64_t position);
 bool tellFile(Handle handle, uint64_t& position);
 bool fileSize(Handle handle, uint64_t& size);
 bool setLastWriteTime(Handle handle, uint64_t fileTime);
-// Read and write; fails when the path exists.
-Handle createNewFile(const std::string& absolutePath);
 bool syncFile(Handle handle);
 
 } // namespace zrk::file_backend

@@ -54,6 +54,22 @@ int32_t FileStream::write(const void* buffer, uint32_t count) {
     return int32_t(total);
 }
 
+int32_t FileStream::writeAt(uint64_t position, const void* buffer, uint32_t count) {
+    if (count > kMaxTransfer) count = kMaxTransfer;
+    if (handle_ == kInvalidHandle) return 0;
+    const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+    uint32_t total = 0;
+    while (total < count) {
+        const uint32_t piece = count - total < kWritePiece ? count - total : kWritePiece;
+        uint32_t done = 0;
+        if (!file_backend::writeFileAt(handle_, position + total, bytes + total, piece, done))
+            return failed(int32_t(total));
+        if (done == 0) break;
+        total += done;
+    }
+    return int32_t(total);
+}
+
 int FileStream::seek(uint64_t position) {
     if (handle_ == kInvalidHandle) return 0;
     return file_backend::seekFile(handle_, position) ? 1 : failed(0);

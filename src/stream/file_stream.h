@@ -1,6 +1,7 @@
 // A Stream over one operating-system file handle, with open modes, size and whole-file load.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,9 @@ public:
     // One system call each. A read of 0 bytes that succeeds sets the end flag.
     int32_t read(void* buffer, uint32_t count) override;
     int32_t write(const void* buffer, uint32_t count) override;
+    // Writes at `position`, leaving the stream's position alone; several threads may
+    // write their own parts of the file at once. In pieces, as write() does.
+    virtual int32_t writeAt(uint64_t position, const void* buffer, uint32_t count);
     // Positions past the end are accepted.
     int seek(uint64_t position) override;
     uint64_t tell() override;
@@ -61,7 +65,7 @@ public:
     // Writes the file's data through to the disk. 1 on success.
     virtual int sync();
     // The system's code for the last call of this stream that failed (0: none yet).
-    uint32_t lastError() const { return lastError_; }
+    uint32_t lastError() const { return lastError_.load(); }
 
 private:
     std::string path_;
@@ -69,7 +73,7 @@ private:
     uint64_t size_ = 0;
     unsigned char* loaded_ = nullptr;
     uint32_t mode_ = ReadExisting;
-    uint32_t lastError_ = 0;
+    std::atomic<uint32_t> lastError_{0};  // set by whichever thread's writeAt failed
 
     // Keeps the system's reason and returns `result`.
     template <typename T> T failed(T result);

@@ -68,6 +68,16 @@ bool writeFile(Handle handle, const void* buffer, uint32_t count, uint32_t& done
     return n >= 0;
 }
 
+bool writeFileAt(Handle handle, uint64_t position, const void* buffer, uint32_t count, uint32_t& done) {
+    if (position > uint64_t(INT64_MAX)) return false;
+    ssize_t n;
+    do {
+        n = ::pwrite(descriptor(handle), buffer, count, off_t(position));
+    } while (n < 0 && errno == EINTR);
+    done = n > 0 ? uint32_t(n) : 0;
+    return n >= 0;
+}
+
 bool seekFile(Handle handle, uint64_t position) {
     if (position > uint64_t(INT64_MAX)) return false;
     return lseek(descriptor(handle), off_t(position), SEEK_SET) != off_t(-1);

@@ -65,6 +65,17 @@ bool writeFile(Handle handle, const void* buffer, uint32_t count, uint32_t& done
     return ok != 0;
 }
 
+bool writeFileAt(Handle handle, uint64_t position, const void* buffer, uint32_t count, uint32_t& done) {
+    // On a handle opened for synchronous use, the offset in OVERLAPPED places the write.
+    OVERLAPPED at{};
+    at.Offset = DWORD(position);
+    at.OffsetHigh = DWORD(position >> 32);
+    DWORD n = 0;
+    const BOOL ok = WriteFile(systemHandle(handle), buffer, count, &n, &at);
+    done = ok ? n : 0;
+    return ok != 0;
+}
+
 bool seekFile(Handle handle, uint64_t position) {
     LONG high = LONG(position >> 32);
     SetLastError(NO_ERROR);

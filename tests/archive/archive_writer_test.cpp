@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "archive/archive_writer.h"
@@ -240,19 +241,20 @@ TEST(VolumeSizes, NoVolumeFileIsLargerThanAsked) {
     }
 }
 
-// Counts header reads and can exchange two volumes' contents between the passes.
-class WatchedArchive : public SplitArchive {
-public:
-    int readVolumeHeader(ArchiveHeader& header, const std::string& path) override {
-        if (++reads == swapAtRead && swap) swap();
-        return SplitArchive::readVolumeHeader(header, path);
+// Counts the opens of each file and can change the folder just before a given open.
+struct WatchedFiles : FileSystem {
+    std::unique_ptr<FileStream> open(const std::string& path, uint32_t mode) override {
+        if (++total == changeAt && change) change();
+        ++opens[path];
+        return FileSystem::open(path, mode);
     }
-    int reads = 0;
-    int swapAtRead = 0;
-    std::function<void()> swap;
+    std::map<std::string, int> opens;
+    int total = 0;
+    int changeAt = 0;
+    std::function<void()> change;
 };
 
-TEST(Combine, HeaderReadsGrowLinearlyAndAChangedVolumeIsSearchedAgain) {
+TEST(Combine, EachFileIsOpenedOnceForWhatItGivesAndAChangedVolumeIsSearchedAgain) {
     ScratchFolder source, out, target;
     const auto bytes = patternBytes(900, 8);
     auto options = writerOptions(source, out, "data.bin", bytes);
@@ -262,11 +264,12 @@ TEST(Combine, HeaderReadsGrowLinearlyAndAChangedVolumeIsSearchedAgain) {
     out.write("junk1.zrd", patternBytes(64, 1));
     out.write("junk2.zrd", patternBytes(64, 2));
 
-    auto run = [&](WatchedArchive& a, std::vector<std::pair<uint64_t, uint64_t>>* progress) {
+    auto run = [&](WatchedFiles& files, std::vector<std::pair<uint64_t, uint64_t>>* progress, StatusLog* log) {
+        SplitArchive a(files);
         a.setBufferSize(128);
         a.initialize();
-        a.setArchiveOffset(locateChunk(writer.executablePath(), "ZRKD"));
-        a.setOwnPath(writer.executablePath());
+        if (log) log->attach(a);
+        if (a.open(writer.executablePath(), Key()) != SplitArchive::OpenResult::Opened) return -1;
         a.setTargetPath(target.path("data.bin"));
         if (progress)
             a.setProgressCallback([progress](uint64_t d, uint64_t t, SplitArchive&) {
@@ -276,39 +279,43 @@ TEST(Combine, HeaderReadsGrowLinearlyAndAChangedVolumeIsSearchedAgain) {
         return a.combine();
     };
     {
-        WatchedArchive a;
+        // The program once for all its records; each candidate once when the volumes are
+        // listed, and each volume once more for its piece.
+        WatchedFiles files;
         std::vector<std::pair<uint64_t, uint64_t>> progress;
-        EXPECT_EQ(run(a, &progress), 1);
-        EXPECT_EQ(a.reads, 5 + 3);  // each candidate once, then each chosen volume once
+        EXPECT_EQ(run(files, &progress, nullptr), 1);
+        EXPECT_EQ(files.opens[writer.executablePath()], 1);
+        for (const std::string& volume : writer.volumePaths()) EXPECT_EQ(files.opens[volume], 2) << volume;
+        EXPECT_EQ(files.opens[out.path("junk1.zrd")], 1);
+        EXPECT_EQ(files.total, 1 + 5 + 3);
         ASSERT_EQ(progress.size(), 1u + 9u);  // (0, 1), then one per 128-byte block
         EXPECT_EQ(progress.front(), std::make_pair(uint64_t(0), uint64_t(1)));
         EXPECT_EQ(progress.back(), std::make_pair(uint64_t(900), uint64_t(900)));
         EXPECT_EQ(progress[3], std::make_pair(uint64_t(300), uint64_t(900)));
     }
     {
-        // Volumes 1 and 2 change places after the presence pass.
-        WatchedArchive a;
-        a.swapAtRead = 6;
-        a.swap = [&] {
+        // Volumes 1 and 2 change places after they were listed, before the first piece.
+        WatchedFiles files;
+        files.changeAt = 7;
+        files.change = [&] {
             fs::rename(out.host("archive.001.zrd"), out.host("tmp"));
             fs::rename(out.host("archive.002.zrd"), out.host("archive.001.zrd"));
             fs::rename(out.host("tmp"), out.host("archive.002.zrd"));
         };
-        EXPECT_EQ(run(a, nullptr), 1);
+        EXPECT_EQ(run(files, nullptr, nullptr), 1);
         EXPECT_EQ(target.read("data.bin"), bytes);
-        EXPECT_GT(a.reads, 8);
+        EXPECT_GT(files.total, 9);
     }
     {
-        // A volume removed after the presence pass: named once, then reported missing;
-        // the old target stays, the partial output is removed.
+        // A volume removed after it was listed: named once, then reported missing; the
+        // old target stays, the partial output is removed.
         target.write("data.bin", {'o', 'l', 'd'});
-        WatchedArchive a;
+        WatchedFiles files;
         StatusLog log;
-        log.attach(a);
-        a.swapAtRead = 7;
-        // After the exchange above, archive.001.zrd holds index 1, read seventh.
-        a.swap = [&] { fs::remove(out.host("archive.001.zrd")); };
-        EXPECT_EQ(run(a, nullptr), 0);
+        // After the exchange above, archive.001.zrd holds index 1, opened eighth.
+        files.changeAt = 8;
+        files.change = [&] { fs::remove(out.host("archive.001.zrd")); };
+        EXPECT_EQ(run(files, nullptr, &log), 0);
         ASSERT_EQ(log.reports.size(), 2u);
         EXPECT_EQ(log.reports[0], std::make_pair(ARCERR_OPEN, out.path("archive.001.zrd")));
         EXPECT_EQ(log.reports[1], std::make_pair(ARCERR_NOT_FOUND, out.path() + " 2/3"));

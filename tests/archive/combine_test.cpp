@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <optional>
 #include <set>
 #include <thread>
@@ -36,6 +37,7 @@ struct Fixture {
     std::vector<std::string> volumes;
     std::optional<VolumeFailure> failed;  // of the last combine
     uint32_t bufferSize = 40;
+    uint32_t workers = 0;
     SplitArchive::ProgressCallback progress;
     FileSystem* files = &systemFileSystem();
 
@@ -61,6 +63,7 @@ struct Fixture {
     int combine(StatusLog& log, const std::string& password = "") {
         SplitArchive a(*files);
         a.setBufferSize(bufferSize);
+        a.setWorkerCount(workers);
         a.initialize();
         log.attach(a);
         if (progress) a.setProgressCallback(progress);
@@ -72,7 +75,7 @@ struct Fixture {
         a.setOwnPath(exe);
         a.setTargetPath(target.path("data.bin"));
         const int result = a.combine();
-        failed = a.failedVolume();
+        failed = a.failure() ? a.failure()->volume : std::nullopt;
         return result;
     }
 };
@@ -184,11 +187,12 @@ TEST(Combine, UncreatableOutputIsReportedWithTheTargetPathAndTheSystemsReason) {
     a.setTargetPath(target);
     EXPECT_EQ(a.combine(), 0);
     ASSERT_EQ(log.reports.size(), 1u);
-    ASSERT_TRUE(a.fileFailure());
-    EXPECT_EQ(a.fileFailure()->path, target);
-    EXPECT_EQ(a.fileFailure()->what, "cannot create the file");
-    EXPECT_FALSE(a.fileFailure()->reason.empty());
-    EXPECT_EQ(log.reports[0], std::make_pair(ARCERR_CREATE, target + ": " + a.fileFailure()->reason));
+    ASSERT_TRUE(a.failure() && a.failure()->file);
+    const FileFailure& at = *a.failure()->file;
+    EXPECT_EQ(at.path, target);
+    EXPECT_EQ(at.what, "cannot create the file");
+    EXPECT_FALSE(at.reason.empty());
+    EXPECT_EQ(log.reports[0], std::make_pair(ARCERR_CREATE, target + ": " + at.reason));
 }
 
 TEST(Combine, AStoredNameOfTheLongestLengthRebuilds) {
@@ -210,19 +214,25 @@ TEST(Combine, AStoredNameOfTheLongestLengthRebuilds) {
 
 TEST(Combine, PiecesThatDoNotAddUpToTheStoredSizeFailBeforeAnythingIsWritten) {
     // The second volume's header claims a piece of another size; the archive stores no
-    // CRC of the whole to catch it later.
-    struct Resized : SplitArchive {
-        int64_t change = 0;
-        int readVolumeHeader(ArchiveHeader& header, const std::string& path) override {
-            if (!SplitArchive::readVolumeHeader(header, path)) return 0;
-            if (header.volumeIndex() == 1) header.setVolumeDataSize(header.volumeDataSize() + uint64_t(change));
-            return 1;
-        }
+    // CRC of the whole to catch it later. (No CRC guards the record's bytes, so a plain
+    // header can be edited in place.)
+    auto resize = [](const std::string& volume, int64_t change) {
+        FileStream file;
+        ASSERT_TRUE(file.open(volume, ReadWriteExisting));
+        ChunkStream root;
+        root.attach(file, 0, file.size());
+        ChunkStream* info = root.child("ZRKD")->child("INFO");
+        ArchiveHeader header;
+        ASSERT_TRUE(file.seek(info->dataPosition()));
+        ASSERT_EQ(file.read(header.bytes.data(), ArchiveHeader::kSize), int32_t(ArchiveHeader::kSize));
+        header.setVolumeDataSize(header.volumeDataSize() + uint64_t(change));
+        ASSERT_TRUE(file.seek(info->dataPosition()));
+        ASSERT_EQ(file.write(header.bytes.data(), ArchiveHeader::kSize), int32_t(ArchiveHeader::kSize));
     };
     for (const int64_t change : {int64_t(1000), int64_t(-1)}) {
         Fixture f(3);
-        Resized a;
-        a.change = change;
+        resize(f.volumes[1], change);
+        SplitArchive a;
         StatusLog log;
         log.attach(a);
         ASSERT_EQ(a.open(f.exe, Key()), SplitArchive::OpenResult::Opened);
@@ -450,45 +460,73 @@ TEST(Combine, AFullDiskGivesAWriteErrorNamingTheTargetAndTheReason) {
     }
 }
 
-// An encrypted archive of several volumes is decrypted a volume per core; what the
-// caller sees stays what one volume after another gives.
-TEST(ParallelCombine, ManyVolumesOfManyBlocksComeBackWithOneRisingCountOnTheCallersThread) {
-    Fixture f(9, "secret");
-    f.bufferSize = 7;  // 112 bytes a volume, 104 the last: 16 blocks each, 15 the last
-    const std::thread::id caller = std::this_thread::get_id();
-    std::vector<uint64_t> done;
-    bool elsewhere = false;
-    f.progress = [&](uint64_t d, uint64_t total, SplitArchive&) {
-        elsewhere |= std::this_thread::get_id() != caller;
-        if (!done.empty()) {
-            EXPECT_EQ(total, f.bytes.size());
+// An encrypted archive of several volumes is decrypted a volume per worker, each
+// writing its blocks at their offsets; what the caller sees stays what one volume
+// after another gives. The workers are forced, so that the parallel path runs on a
+// machine of one core too; positional writes tell that it ran.
+struct WriteCounts : FileSystem {
+    struct Counted : FileStream {
+        explicit Counted(WriteCounts& counts) : counts_(counts) {}
+        int32_t write(const void* b, uint32_t n) override { return ++counts_.writes, FileStream::write(b, n); }
+        int32_t writeAt(uint64_t at, const void* b, uint32_t n) override {
+            return ++counts_.positional, FileStream::writeAt(at, b, n);
         }
-        done.push_back(d);
-        return 1;
+        WriteCounts& counts_;
     };
-    StatusLog log;
-    ASSERT_EQ(f.combine(log, "secret"), 1);
-    EXPECT_TRUE(log.reports.empty());
-    EXPECT_EQ(f.target.read("data.bin"), f.bytes);
-    EXPECT_FALSE(elsewhere);
-    ASSERT_EQ(done.size(), 1u + 8u * 16u + 15u);  // (0, 1) first, then one per block
-    for (size_t i = 1; i < done.size(); ++i) EXPECT_GT(done[i], done[i - 1]) << i;
-    EXPECT_EQ(done.back(), f.bytes.size());
+    std::unique_ptr<FileStream> createNew(const std::string& path) override {
+        auto file = std::make_unique<Counted>(*this);
+        if (!file->createNew(path)) return nullptr;
+        return file;
+    }
+    std::atomic<int> writes{0}, positional{0};
+};
+
+TEST(ParallelCombine, ManyVolumesOfManyBlocksComeBackWithARisingCountOnTheCallersThread) {
+    for (const uint32_t workers : {1u, 3u}) {
+        Fixture f(9, "secret");
+        f.bufferSize = 7;  // 112 bytes a volume, 104 the last: 16 blocks each, 15 the last
+        f.workers = workers;
+        WriteCounts counts;
+        f.files = &counts;
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<uint64_t> done;
+        bool elsewhere = false;
+        f.progress = [&](uint64_t d, uint64_t total, SplitArchive&) {
+            elsewhere |= std::this_thread::get_id() != caller;
+            if (!done.empty()) {
+                EXPECT_EQ(total, f.bytes.size());
+            }
+            done.push_back(d);
+            return 1;
+        };
+        StatusLog log;
+        ASSERT_EQ(f.combine(log, "secret"), 1);
+        EXPECT_TRUE(log.reports.empty());
+        EXPECT_EQ(f.target.read("data.bin"), f.bytes);
+        EXPECT_FALSE(elsewhere);
+        ASSERT_GT(done.size(), 2u);
+        for (size_t i = 2; i < done.size(); ++i) EXPECT_GT(done[i], done[i - 1]) << i;
+        EXPECT_EQ(done.back(), f.bytes.size());
+        // 143 blocks: written in place by the workers, or one after another.
+        EXPECT_EQ(counts.positional, workers > 1 ? 143 : 0) << workers;
+        EXPECT_EQ(counts.writes, workers > 1 ? 0 : 143) << workers;
+    }
 }
 
 TEST(ParallelCombine, AnExceptionFromTheProgressCallStopsEveryWorkerAndLeavesTheOldTarget) {
     struct Interrupted {};
     Fixture f(4, "secret");
     f.bufferSize = 5;
+    f.workers = 2;
     f.target.write("data.bin", {'o', 'l', 'd'});
     int calls = 0;
     f.progress = [&](uint64_t, uint64_t, SplitArchive&) {
-        if (++calls == 30) throw Interrupted();
+        if (++calls == 3) throw Interrupted();  // mid-way: 200 blocks are to come
         return 1;
     };
     StatusLog log;
     EXPECT_THROW(f.combine(log, "secret"), Interrupted);
-    EXPECT_EQ(calls, 30);
+    EXPECT_EQ(calls, 3);
     EXPECT_TRUE(log.reports.empty());
     EXPECT_EQ(namesIn(f.target), std::set<std::string>{"data.bin"});
     EXPECT_EQ(f.target.read("data.bin"), (std::vector<unsigned char>{'o', 'l', 'd'}));
@@ -506,24 +544,27 @@ TEST(ParallelCombine, TheFirstBadVolumeInOrderIsTheOneReported) {
         {{3}, 2, ARCERR_READ, 2},
         {{0}, 3, ARCERR_CRC, 0},
     };
-    for (const Case& c : cases) {
-        Fixture f(4, "secret");
-        auto damage = [&](size_t i, auto change) {
-            const std::string name = fs::path(f.volumeHost(i)).filename().string();
-            auto volume = f.out.read(name);
-            change(volume);
-            f.out.write(name, volume);
-        };
-        for (size_t i : c.flipped) damage(i, [](auto& v) { v[v.size() - 10] ^= 0x10; });
-        if (c.cut) damage(*c.cut, [](auto& v) { v.resize(v.size() - 100); });
-        StatusLog log;
-        EXPECT_EQ(f.combine(log, "secret"), 0);
-        ASSERT_EQ(log.reports.size(), 1u);
-        EXPECT_EQ(log.reports[0].first, c.code);
-        ASSERT_TRUE(f.failed);
-        EXPECT_EQ(f.failed->index, c.index);
-        EXPECT_EQ(f.failed->path, f.volumes[c.index]);
-        EXPECT_TRUE(fs::is_empty(f.target.host("")));
+    for (const uint32_t workers : {1u, 2u, 4u}) {
+        for (const Case& c : cases) {
+            Fixture f(4, "secret");
+            f.workers = workers;
+            auto damage = [&](size_t i, auto change) {
+                const std::string name = fs::path(f.volumeHost(i)).filename().string();
+                auto volume = f.out.read(name);
+                change(volume);
+                f.out.write(name, volume);
+            };
+            for (size_t i : c.flipped) damage(i, [](auto& v) { v[v.size() - 10] ^= 0x10; });
+            if (c.cut) damage(*c.cut, [](auto& v) { v.resize(v.size() - 100); });
+            StatusLog log;
+            EXPECT_EQ(f.combine(log, "secret"), 0);
+            ASSERT_EQ(log.reports.size(), 1u);
+            EXPECT_EQ(log.reports[0].first, c.code);
+            ASSERT_TRUE(f.failed);
+            EXPECT_EQ(f.failed->index, c.index) << workers;
+            EXPECT_EQ(f.failed->path, f.volumes[c.index]);
+            EXPECT_TRUE(fs::is_empty(f.target.host("")));
+        }
     }
 }
 

@@ -63,6 +63,9 @@ public:
     int32_t write(const void* buffer, uint32_t count) override {
         return files_.fails() ? 0 : FileStream::write(buffer, count);
     }
+    int32_t writeAt(uint64_t position, const void* buffer, uint32_t count) override {
+        return files_.fails() ? 0 : FileStream::writeAt(position, buffer, count);
+    }
     int seek(uint64_t position) override { return files_.fails() ? 0 : FileStream::seek(position); }
     uint64_t tell() override { return files_.fails() ? kNoPosition : FileStream::tell(); }
     // A file opened for reading keeps the size found at open: only the others ask again.

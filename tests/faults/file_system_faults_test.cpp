@@ -38,52 +38,58 @@ ArchiveWriterOptions smallArchive(const ScratchFolder& source, const ScratchFold
 
 TEST(FileSystemFaults, EveryCallOfACombineFailsCleanly) {
     const std::vector<unsigned char> original = patternBytes(600, 3);
-    for (const std::string password : {"", "secret"}) {
-        ScratchFolder source, archive;
-        ArchiveWriter writer(smallArchive(source, archive, original, password));
-        ASSERT_EQ(writer.write(), 1) << writer.error();
-        archive.write("data.bin", kOldTarget);
-        const std::set<std::string> before = namesIn(archive);
-
-        auto combine = [&](FaultyFileSystem& files, StatusLog& log) {
-            SplitArchive a(files);
-            a.setBufferSize(97);
-            a.initialize();
-            log.attach(a);
-            const Key key = password.empty() ? Key() : Key::password(password);
-            if (a.open(archive.path("archive.exe"), key) != SplitArchive::OpenResult::Opened) return 0;
-            a.setTargetPath(archive.path("data.bin"));
-            return a.combine();
-        };
-        FaultyFileSystem counting(0);
-        StatusLog clean;
-        ASSERT_EQ(combine(counting, clean), 1);
-        ASSERT_EQ(archive.read("data.bin"), original);
-        const uint64_t calls = counting.calls();
-        RecordProperty(password.empty() ? "plain_combine_calls" : "encrypted_combine_calls", int(calls));
-
-        const std::set<uint32_t> raised = {ARCERR_OPEN, ARCERR_READ, ARCERR_WRITE, ARCERR_CREATE, ARCERR_NOT_FOUND,
-                                           ARCERR_CRC};
-        uint64_t failures = 0;
-        for (uint64_t n = 1; n <= calls; ++n) {
+    // One volume after another, and a volume per worker.
+    for (const uint32_t workers : {1u, 2u})
+        for (const std::string password : {"", "secret"}) {
+            ScratchFolder source, archive;
+            ArchiveWriter writer(smallArchive(source, archive, original, password));
+            ASSERT_EQ(writer.write(), 1) << writer.error();
             archive.write("data.bin", kOldTarget);
-            FaultyFileSystem files(n);
-            StatusLog log;
-            const int result = combine(files, log);
-            ASSERT_GE(files.calls(), n) << "call " << n << " was never made";
-            EXPECT_EQ(namesIn(archive), before) << "call " << n;
-            for (const auto& report : log.reports) EXPECT_TRUE(raised.count(report.first)) << "call " << n;
-            if (result == 1) {
-                EXPECT_EQ(archive.read("data.bin"), original) << "call " << n;
-            } else {
-                ++failures;
-                EXPECT_EQ(archive.read("data.bin"), kOldTarget) << "call " << n;
+            const std::set<std::string> before = namesIn(archive);
+
+            auto combine = [&](FaultyFileSystem& files, StatusLog& log) {
+                SplitArchive a(files);
+                a.setBufferSize(97);
+                a.setWorkerCount(workers);
+                a.initialize();
+                log.attach(a);
+                const Key key = password.empty() ? Key() : Key::password(password);
+                if (a.open(archive.path("archive.exe"), key) != SplitArchive::OpenResult::Opened) return 0;
+                a.setTargetPath(archive.path("data.bin"));
+                return a.combine();
+            };
+            FaultyFileSystem counting(0);
+            StatusLog clean;
+            ASSERT_EQ(combine(counting, clean), 1);
+            ASSERT_EQ(archive.read("data.bin"), original);
+            const uint64_t calls = counting.calls();
+            RecordProperty((password.empty() ? "plain_combine_calls_" : "encrypted_combine_calls_") +
+                               std::to_string(workers),
+                           int(calls));
+
+            const std::set<uint32_t> raised = {ARCERR_OPEN,   ARCERR_READ,      ARCERR_WRITE,
+                                               ARCERR_CREATE, ARCERR_NOT_FOUND, ARCERR_CRC};
+            uint64_t failures = 0;
+            for (uint64_t n = 1; n <= calls; ++n) {
+                archive.write("data.bin", kOldTarget);
+                FaultyFileSystem files(n);
+                StatusLog log;
+                const int result = combine(files, log);
+                ASSERT_GE(files.calls(), n) << "call " << n << " was never made";
+                EXPECT_EQ(namesIn(archive), before) << "call " << n;
+                for (const auto& report : log.reports)
+                    EXPECT_TRUE(raised.count(report.first)) << "call " << n;
+                if (result == 1) {
+                    EXPECT_EQ(archive.read("data.bin"), original) << "call " << n;
+                } else {
+                    ++failures;
+                    EXPECT_EQ(archive.read("data.bin"), kOldTarget) << "call " << n;
+                }
             }
+            // Some faults are outlived: a volume whose second header read fails is found again
+            // by the search from the first candidate; the time and attributes are not checked.
+            EXPECT_GT(failures, calls / 2) << calls << " calls";
         }
-        // Some faults are outlived: a volume whose second header read fails is found again
-        // by the search from the first candidate; the time and attributes are not checked.
-        EXPECT_GT(failures, calls / 2) << calls << " calls";
-    }
 }
 
 // A split with --force over an archive of the same names: each run either puts a
@@ -102,48 +108,54 @@ TEST(FileSystemFaults, EveryCallOfASplitOverAnOldArchiveFailsCleanly) {
         for (const auto& name : namesIn(out)) now[name] = out.read(name);
         return now;
     };
+    uint32_t workers = 1;
     auto split = [&](FaultyFileSystem& files, std::vector<std::string>& leftovers) {
-        ArchiveWriter writer(smallArchive(source, out, original, "pw"), files);
+        ArchiveWriterOptions options = smallArchive(source, out, original, "pw");
+        options.workers = workers;
+        ArchiveWriter writer(options, files);
         const int result = writer.write();
         EXPECT_EQ(result == 0, !writer.error().empty());
         leftovers = writer.leftovers();
         return result;
     };
-    FaultyFileSystem counting(0);
-    std::vector<std::string> leftovers;
-    ASSERT_EQ(split(counting, leftovers), 1);
-    ASSERT_TRUE(leftovers.empty());
-    const uint64_t calls = counting.calls();
-    RecordProperty("split_calls", int(calls));
+    // One volume after another, and a volume per worker.
+    for (workers = 1; workers <= 2; ++workers) {
+        FaultyFileSystem counting(0);
+        std::vector<std::string> leftovers;
+        ASSERT_EQ(split(counting, leftovers), 1);
+        ASSERT_TRUE(leftovers.empty());
+        const uint64_t calls = counting.calls();
+        RecordProperty("split_calls_" + std::to_string(workers), int(calls));
 
-    uint64_t failures = 0;
-    for (uint64_t n = 1; n <= calls; ++n) {
-        for (const auto& name : namesIn(out)) fs::remove(out.host(name));
-        for (const auto& [name, bytes] : old) out.write(name, bytes);
-        FaultyFileSystem files(n);
-        const int result = split(files, leftovers);
-        ASSERT_GE(files.calls(), n) << "call " << n << " was never made";
-        // Only a file it could not remove again stays, and it is named.
-        for (const std::string& path : leftovers)
-            fs::remove(out.host(path.substr(path.find_last_of('\\') + 1)));
-        if (result == 0) {
-            ++failures;
-            EXPECT_TRUE(contents() == old) << "call " << n;
-            continue;
+        uint64_t failures = 0;
+        for (uint64_t n = 1; n <= calls; ++n) {
+            for (const auto& name : namesIn(out)) fs::remove(out.host(name));
+            for (const auto& [name, bytes] : old) out.write(name, bytes);
+            FaultyFileSystem files(n);
+            const int result = split(files, leftovers);
+            ASSERT_GE(files.calls(), n) << "call " << n << " was never made";
+            // Only a file it could not remove again stays, and it is named.
+            for (const std::string& path : leftovers)
+                fs::remove(out.host(path.substr(path.find_last_of('\\') + 1)));
+            if (result == 0) {
+                ++failures;
+                EXPECT_TRUE(contents() == old) << "call " << n;
+                continue;
+            }
+            // A split that reports success made an archive that combines.
+            std::set<std::string> names;
+            for (const auto& entry : old) names.insert(entry.first);
+            EXPECT_EQ(namesIn(out), names) << "call " << n;
+            SplitArchive a;
+            ASSERT_EQ(a.open(out.path("archive.exe"), Key::password("pw")), SplitArchive::OpenResult::Opened);
+            a.setTargetPath(out.path("data.bin"));
+            EXPECT_EQ(a.readArchiveInfo(out.path("archive.exe")), "data.bin");
+            EXPECT_EQ(a.combine(), 1) << "call " << n;
+            EXPECT_EQ(out.read("data.bin"), original) << "call " << n;
         }
-        // A split that reports success made an archive that combines.
-        std::set<std::string> names;
-        for (const auto& entry : old) names.insert(entry.first);
-        EXPECT_EQ(namesIn(out), names) << "call " << n;
-        SplitArchive a;
-        ASSERT_EQ(a.open(out.path("archive.exe"), Key::password("pw")), SplitArchive::OpenResult::Opened);
-        a.setTargetPath(out.path("data.bin"));
-        EXPECT_EQ(a.readArchiveInfo(out.path("archive.exe")), "data.bin");
-        EXPECT_EQ(a.combine(), 1) << "call " << n;
-        EXPECT_EQ(out.read("data.bin"), original) << "call " << n;
+        RecordProperty("split_failures_" + std::to_string(workers), int(failures));
+        EXPECT_GT(failures, calls / 2) << calls << " calls";
     }
-    RecordProperty("split_failures", int(failures));
-    EXPECT_GT(failures, calls / 2) << calls << " calls";
 }
 
 } // namespace

@@ -29,24 +29,23 @@ struct ArchiveView {
     VolumeSet volumes;
 };
 
-// An archive opened for a look, with its status reports collected.
+// An archive opened for a look.
 struct Inspection {
     SplitArchive archive;
-    StatusRecorder status;
     ArchiveView view;
 
     Inspection(const std::string& path, const Key& key) {
-        status.attach(archive);
         view.path = path;
         openArchive(archive, path, key);
         view.isVolume = archive.archiveOffset() == 0;  // a volume starts with its description
         uint32_t flag = 0;
-        if (!archive.isEncrypted(flag)) throw ToolError(status.reason(path));
+        if (!archive.isEncrypted(flag)) throw ToolError(failureReason(archive, path));
         view.encrypted = flag != 0;
         if (view.encrypted && !key.given()) return;
         view.name = archive.readArchiveInfo(path);
-        if (view.name.empty()) throw ToolError(status.reason(path));
-        if (!archive.readArchiveHeader(view.header, view.date, path)) throw ToolError(status.reason(path));
+        if (view.name.empty()) throw ToolError(failureReason(archive, path));
+        if (!archive.readArchiveHeader(view.header, view.date, path))
+            throw ToolError(failureReason(archive, path));
         view.unlocked = true;
         view.volumes = archive.listVolumes(view.header);
     }
@@ -144,14 +143,13 @@ void checkVolumes(Inspection& inspection, ProgressBar& bar, VolumeCheck& result)
     CrcSink sink;
     auto present = [&](uint32_t i, const VolumeSet::Volume& volume) {
         const std::string which = volumesText(i, i, count);
-        inspection.status.reports.clear();
         const bool sound = archive.readPiece(i, volume, sink) == 1;
         result.stored += volume.header.volumeDataSize();
         if (sound) {
             result.lines.push_back(which + "ok       " + baseName(volume.path));
             return;
         }
-        const uint32_t code = inspection.status.reports.empty() ? ARCERR_READ : inspection.status.reports.back().first;
+        const uint32_t code = archive.failure() ? archive.failure()->code : ARCERR_READ;
         const std::string problem = pieceProblem(code);
         result.lines.push_back(which + "DAMAGED  " + baseName(volume.path) + ": " + problem);
         if (result.problems++ == 0) result.firstProblem = shownPath(volume.path) + ": " + problem;

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "archive/archive_status.h"
 #include "archive/split_archive.h"
 #include "commands.h"
 #include "interrupt.h"
@@ -50,12 +49,10 @@ int runJoin(const JoinRequest& request) {
     const std::string exe = corePath(request.executable);
     const Key key = readKey(request.key, false);
     SplitArchive archive;
-    StatusRecorder status;
-    status.attach(archive);
     openArchive(archive, exe, key);
 
     const std::string name = archive.readArchiveInfo(exe);
-    if (name.empty()) throw ToolError(status.reason(exe));
+    if (name.empty()) throw ToolError(failureReason(archive, exe));
 
     const std::string folder = request.outputFolder.empty() ? parentFolder(exe) : corePath(request.outputFolder);
     const std::string target = joinPath(folder, name);
@@ -94,7 +91,6 @@ int runJoin(const JoinRequest& request) {
         throwIfInterrupted();
         return int32_t(1);
     });
-    status.reports.clear();
     int ok = 0;
     try {
         ok = archive.combine();
@@ -113,26 +109,7 @@ int runJoin(const JoinRequest& request) {
     }
     hard.reset();
     bar.finish();
-    if (!ok) {
-        // Failures at the target say what the system said.
-        if (const std::optional<FileFailure>& at = archive.fileFailure())
-            throw ToolError(shownPath(at->path) + ": " + at->what +
-                            (at->reason.empty() ? "" : " (" + at->reason + ")") + "; " + targetState);
-        // A failure inside a piece names no file in its report; the archive knows which
-        // volume it was reading.
-        const auto& last = status.reports.empty() ? std::pair<uint32_t, std::string>{} : status.reports.back();
-        const std::optional<VolumeFailure>& failed = archive.failedVolume();
-        if (failed && !failed->path.empty() && last.second.empty())
-            throw ToolError(statusReason(last.first, failed->path, exe));
-        if (last.first == ARCERR_CRC && !failed) {
-            // Pieces of the wrong sizes, found before anything was written.
-            if (last.second != target) throw ToolError(shownPath(exe) + ": " + last.second + "; " + targetState);
-            // Every volume sound by its own CRC, but not together the original.
-            throw ToolError(shownPath(exe) + ": the volumes do not add up to the original file (its CRC differs; "
-                            "a volume holds other data); " + targetState);
-        }
-        throw ToolError(status.reason(exe));
-    }
+    if (!ok) throw ToolError(failureReason(archive, exe) + "; " + targetState);
     made.keep = true;
     std::cout << "rebuilt " << shownPath(target) << " (" << sizeText(archive.totalBytes()) << ")\n";
     return 0;

@@ -130,17 +130,7 @@ Key readKey(const KeyOptions& options, bool newArchive) {
     return Key::password(password);
 }
 
-void StatusRecorder::attach(SplitArchive& archive) {
-    archive.setStatusCallback([this](uint32_t code, const std::string& detail, SplitArchive&) {
-        reports.emplace_back(code, detail);
-        return int32_t(0);
-    });
-}
-
-std::string StatusRecorder::reason(const std::string& subject) const {
-    if (reports.empty()) return shownPath(subject) + ": the archive cannot be read";
-    return statusReason(reports.back().first, reports.back().second, subject);
-}
+namespace {
 
 std::string statusReason(uint32_t code, const std::string& detail, const std::string& subject) {
     const std::string file = shownPath(detail.empty() ? subject : detail);
@@ -178,6 +168,21 @@ std::string statusReason(uint32_t code, const std::string& detail, const std::st
     default:
         return file + formatText(": the archive is damaged (status 0x%08X)", unsigned(code));
     }
+}
+
+}  // namespace
+
+std::string failureReason(const SplitArchive& archive, const std::string& subject) {
+    const std::optional<ArchiveFailure>& failure = archive.failure();
+    if (!failure) return shownPath(subject) + ": the archive cannot be read";
+    if (const std::optional<FileFailure>& file = failure->file)
+        return shownPath(file->path) + ": " + file->what +
+               (file->reason.empty() ? "" : " (" + file->reason + ")");
+    if (!failure->explanation.empty()) return shownPath(subject) + ": " + failure->explanation;
+    // A failure inside a piece names no file in its report; the record names the volume.
+    if (failure->volume && !failure->volume->path.empty() && failure->detail.empty())
+        return statusReason(failure->code, failure->volume->path, subject);
+    return statusReason(failure->code, failure->detail, subject);
 }
 
 void openArchive(SplitArchive& archive, const std::string& path, const Key& key) {

@@ -26,15 +26,9 @@ Key readKey(const KeyOptions& options, bool newArchive);
 // a broken surrogate pair.
 std::optional<std::string> passwordInFile(const std::string& bytes);
 
-// Collects the status reports of an archive, the last one being the reason for a failure.
-struct StatusRecorder {
-    std::vector<std::pair<uint32_t, std::string>> reports;
-    void attach(SplitArchive& archive);
-    // The reason for the last report; `subject` names the file when the report does not.
-    std::string reason(const std::string& subject) const;
-};
-
-std::string statusReason(uint32_t code, const std::string& detail, const std::string& subject);
+// Why the archive's last operation failed, from its failure record; `subject` names
+// the file where the record names none.
+std::string failureReason(const SplitArchive& archive, const std::string& subject);
 
 // Opens the executable or volume at `path` (core form) with `key`; throws when the
 // file cannot be read or holds no archive.
