@@ -1,43 +1,9 @@
-// Scratch folders and archive builders for the archive suites.
+// Archive builders for the archive suites.
 #include "archive_test_support.h"
 
-#include <fstream>
 #include <random>
 
 namespace zrk::testing {
-
-ScratchFolder::ScratchFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    static int serial = 0;
-    host_ = std::filesystem::temp_directory_path() /
-            (std::string("zrk_archive_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(++serial));
-    std::filesystem::remove_all(host_);
-    std::filesystem::create_directories(host_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(host_, ignored);
-}
-
-std::string ScratchFolder::path(const std::string& name) const {
-    std::string p = host_.string();
-    if (!name.empty()) p += "/" + name;
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    return p;
-}
-
-void ScratchFolder::write(const std::string& name, const std::vector<unsigned char>& bytes) const {
-    std::ofstream out(host(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    ASSERT_TRUE(out.good());
-}
-
-std::vector<unsigned char> ScratchFolder::read(const std::string& name) const {
-    std::ifstream in(host(name), std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<unsigned char> patternBytes(size_t size, uint32_t seed) {
     std::mt19937 random(seed);

@@ -1,32 +1,17 @@
-// Test-only scratch folders and archive builders shared by the archive suites.
+// Test-only archive builders shared by the archive suites.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive/archive_writer.h"
 #include "archive/split_archive.h"
+#include "support/scratch_folder.h"
 
 namespace zrk::testing {
-
-// A fresh folder per test in the system temporary folder, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    // Backslash form of a path inside the folder, as the archive code takes it.
-    std::string path(const std::string& name = "") const;
-    std::filesystem::path host(const std::string& name) const { return host_ / std::filesystem::u8path(name); }
-    void write(const std::string& name, const std::vector<unsigned char>& bytes) const;
-    std::vector<unsigned char> read(const std::string& name) const;
-
-private:
-    std::filesystem::path host_;
-};
 
 std::vector<unsigned char> patternBytes(size_t size, uint32_t seed);
 

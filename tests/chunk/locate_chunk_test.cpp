@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "chunk/chunk_header.h"
-#include "temp_files.h"
+#include "support/scratch_folder.h"
 
 namespace zrk {
 namespace {
 
-using testing::TempFile;
+using testing::ScratchFolder;
 
 void putHeader(std::vector<unsigned char>& bytes, size_t at, const char* tag) {
     ChunkHeader h;
@@ -37,44 +37,42 @@ TEST(LocateChunk, SkipsTagTextThatIsNotAValidHeader) {
     EXPECT_EQ(locateChunkIn(bytes.data(), bytes.size(), "INFO"), bytes.size() - 32);
     EXPECT_EQ(locateChunkIn(bytes.data(), bytes.size() - 1, "INFO"), kChunkNotFound);
 
-    TempFile file("program.exe");
-    file.write(bytes);
-    EXPECT_EQ(locateChunk(file.path(), "ZRKS"), 3001u);
-    EXPECT_EQ(locateChunk(file.path(), "DFDT"), kChunkNotFound);
+    ScratchFolder folder;
+    folder.write("program.exe", bytes);
+    EXPECT_EQ(locateChunk(folder.path("program.exe"), "ZRKS"), 3001u);
+    EXPECT_EQ(locateChunk(folder.path("program.exe"), "DFDT"), kChunkNotFound);
 }
 
 TEST(LocateChunk, SearchesOnlyTheFirstMebibyte) {
     std::vector<unsigned char> bytes(kLocateWindow + 4096, 0);
     putHeader(bytes, kLocateWindow - 31, "ZRKD");  // straddles the window's end
     putHeader(bytes, kLocateWindow + 100, "INFO");
-    TempFile file("big.exe");
-    file.write(bytes);
-    EXPECT_EQ(locateChunk(file.path(), "ZRKD"), kChunkNotFound);
-    EXPECT_EQ(locateChunk(file.path(), "INFO"), kChunkNotFound);
+    ScratchFolder folder;
+    const std::string big = folder.path("big.exe");
+    folder.write("big.exe", bytes);
+    EXPECT_EQ(locateChunk(big, "ZRKD"), kChunkNotFound);
+    EXPECT_EQ(locateChunk(big, "INFO"), kChunkNotFound);
 
     putHeader(bytes, kLocateWindow - 32, "ZRKS");  // the last place that still counts
-    file.write(bytes);
-    EXPECT_EQ(locateChunk(file.path(), "ZRKS"), kLocateWindow - 32);
+    folder.write("big.exe", bytes);
+    EXPECT_EQ(locateChunk(big, "ZRKS"), kLocateWindow - 32);
 }
 
 TEST(LocateChunk, MissingShortAndEmptyFilesAreNotFound) {
-    TempFile missing("missing.exe");
-    EXPECT_EQ(locateChunk(missing.path(), "ZRKS"), kChunkNotFound);
+    ScratchFolder folder;
+    EXPECT_EQ(locateChunk(folder.path("missing.exe"), "ZRKS"), kChunkNotFound);
 
     std::vector<unsigned char> bytes(32, 0);
     putHeader(bytes, 0, "ZRKS");
-    TempFile exact("exact.exe");
-    exact.write(bytes);
-    EXPECT_EQ(locateChunk(exact.path(), "ZRKS"), 0u);
+    folder.write("exact.exe", bytes);
+    EXPECT_EQ(locateChunk(folder.path("exact.exe"), "ZRKS"), 0u);
 
     bytes.resize(31);
-    TempFile shortFile("short.exe");
-    shortFile.write(bytes);
-    EXPECT_EQ(locateChunk(shortFile.path(), "ZRKS"), kChunkNotFound);
+    folder.write("short.exe", bytes);
+    EXPECT_EQ(locateChunk(folder.path("short.exe"), "ZRKS"), kChunkNotFound);
 
-    TempFile empty("empty.exe");
-    empty.write({});
-    EXPECT_EQ(locateChunk(empty.path(), "ZRKS"), kChunkNotFound);
+    folder.write("empty.exe", "");
+    EXPECT_EQ(locateChunk(folder.path("empty.exe"), "ZRKS"), kChunkNotFound);
     EXPECT_EQ(locateChunkIn(nullptr, 0, "ZRKS"), kChunkNotFound);
 }
 

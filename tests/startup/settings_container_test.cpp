@@ -8,7 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include "../chunk/temp_files.h"
 #include "../chunk/vector_stream.h"
 #include "chunk/chunk_header.h"
 #include "chunk/chunk_stream.h"
@@ -16,11 +15,12 @@
 #include "stream/byte_order.h"
 #include "startup/message_texts.h"
 #include "stream/file_stream.h"
+#include "support/scratch_folder.h"
 
 namespace zrk {
 namespace {
 
-using testing::TempFile;
+using testing::ScratchFolder;
 using testing::VectorStream;
 
 void writeBuiltin(VectorStream& s) {
@@ -113,26 +113,25 @@ TEST(SettingsContainer, ReadsBackFromAFileBehindAProgramImage) {
     // Entry 44 is 16 bytes shorter than the shipped one, so the table pads to 1552.
     EXPECT_EQ(root.findChild("ZRKD").position(), image.size() + 32 + 112 + 32 + 1552);
 
-    TempFile file("program.exe");
-    file.write(payload.bytes);
+    ScratchFolder folder;
+    folder.write("program.exe", payload.bytes);
     PayloadSettings readSettings;
     MessageTable readTable;
-    ASSERT_EQ(loadSettingsFromFile(file.path(), readSettings, readTable), 1);
+    ASSERT_EQ(loadSettingsFromFile(folder.path("program.exe"), readSettings, readTable), 1);
     EXPECT_EQ(readSettings, settings);
     for (size_t i = 0; i < kMessageCount; ++i) EXPECT_EQ(readTable[i], table[i]) << "entry " << i;
 
     // The same through a file the writer itself produced.
-    TempFile direct("settings.bin");
     {
         FileStream out;
-        ASSERT_EQ(out.open(direct.path(), CreateReadWrite), 1);
+        ASSERT_EQ(out.open(folder.path("settings.bin"), CreateReadWrite), 1);
         ASSERT_EQ(writeSettingsContainer(out, 0, PayloadSettings::builtin(), MessageTable::builtin()), 1);
         out.close();
     }
     VectorStream expected;
     writeBuiltin(expected);
-    EXPECT_EQ(direct.read(), expected.bytes);
-    ASSERT_EQ(loadSettingsFromFile(direct.path(), readSettings, readTable), 1);
+    EXPECT_EQ(folder.read("settings.bin"), expected.bytes);
+    ASSERT_EQ(loadSettingsFromFile(folder.path("settings.bin"), readSettings, readTable), 1);
     EXPECT_EQ(readSettings, PayloadSettings::builtin());
     for (size_t i = 0; i < kMessageCount; ++i) EXPECT_EQ(readTable[i], builtinMessages()[i]) << i;
 }
@@ -237,13 +236,12 @@ TEST(SettingsContainer, MissingOrShortPartsFailTheLoadAndLeaveTheOutputs) {
     check(whole, whole.size(), "damaged INFO header");
     check({}, 0, "nothing there");
 
-    TempFile noPayload("plain.exe");
-    noPayload.write(std::vector<unsigned char>(4096, 0x4D));
+    ScratchFolder folder;
+    folder.write("plain.exe", std::vector<unsigned char>(4096, 0x4D));
     PayloadSettings settings;
     MessageTable table;
-    EXPECT_EQ(loadSettingsFromFile(noPayload.path(), settings, table), 0);
-    TempFile missing("missing.exe");
-    EXPECT_EQ(loadSettingsFromFile(missing.path(), settings, table), 0);
+    EXPECT_EQ(loadSettingsFromFile(folder.path("plain.exe"), settings, table), 0);
+    EXPECT_EQ(loadSettingsFromFile(folder.path("missing.exe"), settings, table), 0);
 }
 
 TEST(SettingsContainer, EveryFailedWriteIsReported) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "stream/file_stream.h"
 #include "stream/paths.h"
 #include "test_folder.h"
 
@@ -63,57 +64,57 @@ TEST(PathText, ModuleFolderIsThePathWithoutTheFileName) {
     setBaseFolder("");
 }
 
-using FolderTest = test::ScratchFolderTest;
+using FolderTest = testing::ScratchFolderTest;
 
 TEST_F(FolderTest, CreateFolderMakesEveryMissingParent) {
-    const std::string deep = at("a\\b\\c");
-    EXPECT_EQ(pathExists(at("a")), 0);
+    const std::string deep = folder.path("a\\b\\c");
+    EXPECT_EQ(pathExists(folder.path("a")), 0);
     EXPECT_NE(createFolder(deep), 0);
-    EXPECT_EQ(pathExists(at("a\\b")), 1);
+    EXPECT_EQ(pathExists(folder.path("a\\b")), 1);
     EXPECT_NE(getAttributes(deep) & kAttributeFolder, 0u);
     EXPECT_NE(createFolder(deep), 0);  // already there
     EXPECT_NE(createFolder("rel\\x"), 0);  // relative to the base folder
-    EXPECT_EQ(pathExists(at("rel\\x")), 1);
+    EXPECT_EQ(pathExists(folder.path("rel\\x")), 1);
 }
 
 TEST_F(FolderTest, CreateFolderOnAFileChangesNothing) {
-    writeFile("file", "data");
-    EXPECT_EQ(createFolder(at("file")), 0);
-    EXPECT_EQ(getAttributes(at("file")) & kAttributeFolder, 0u);
-    EXPECT_EQ(createFolder(at("file\\sub")), 0);
-    EXPECT_EQ(pathExists(at("file\\sub")), 0);
+    folder.write("file", "data");
+    EXPECT_EQ(createFolder(folder.path("file")), 0);
+    EXPECT_EQ(getAttributes(folder.path("file")) & kAttributeFolder, 0u);
+    EXPECT_EQ(createFolder(folder.path("file\\sub")), 0);
+    EXPECT_EQ(pathExists(folder.path("file\\sub")), 0);
 }
 
 TEST_F(FolderTest, PathExistsForFilesAndFolders) {
-    writeFile("f.bin", "");
-    ASSERT_NE(createFolder(at("sub")), 0);
-    EXPECT_EQ(pathExists(at("f.bin")), 1);
+    folder.write("f.bin", "");
+    ASSERT_NE(createFolder(folder.path("sub")), 0);
+    EXPECT_EQ(pathExists(folder.path("f.bin")), 1);
     EXPECT_EQ(pathExists("f.bin"), 1);
-    EXPECT_EQ(pathExists(at("sub")), 1);
-    EXPECT_EQ(pathExists(at("sub\\")), 1);  // the folder's own entry is always found
-    EXPECT_EQ(pathExists(at("nothing")), 0);
-    EXPECT_EQ(getAttributes(at("nothing")), kNoAttributes);
+    EXPECT_EQ(pathExists(folder.path("sub")), 1);
+    EXPECT_EQ(pathExists(folder.path("sub\\")), 1);  // the folder's own entry is always found
+    EXPECT_EQ(pathExists(folder.path("nothing")), 0);
+    EXPECT_EQ(getAttributes(folder.path("nothing")), kNoAttributes);
 }
 
 TEST_F(FolderTest, ReadOnlyAttributeRoundTrips) {
-    writeFile("f", "x");
-    const uint32_t before = getAttributes(at("f"));
+    folder.write("f", "x");
+    const uint32_t before = getAttributes(folder.path("f"));
     ASSERT_NE(before, kNoAttributes);
     EXPECT_EQ(before & kAttributeReadOnly, 0u);
-    EXPECT_NE(setAttributes(at("f"), kAttributeReadOnly), 0);
-    EXPECT_NE(getAttributes(at("f")) & kAttributeReadOnly, 0u);
-    EXPECT_NE(setAttributes(at("f"), kAttributeNormal), 0);
-    EXPECT_EQ(getAttributes(at("f")) & kAttributeReadOnly, 0u);
-    EXPECT_EQ(setAttributes(at("missing"), kAttributeNormal), 0);
+    EXPECT_NE(setAttributes(folder.path("f"), kAttributeReadOnly), 0);
+    EXPECT_NE(getAttributes(folder.path("f")) & kAttributeReadOnly, 0u);
+    EXPECT_NE(setAttributes(folder.path("f"), kAttributeNormal), 0);
+    EXPECT_EQ(getAttributes(folder.path("f")) & kAttributeReadOnly, 0u);
+    EXPECT_EQ(setAttributes(folder.path("missing"), kAttributeNormal), 0);
 }
 
 TEST_F(FolderTest, ListFilesPassesOverFolders) {
-    writeFile("x.zrd", "12345");
-    writeFile("other.bin", "");
-    ASSERT_NE(createFolder(at("y.zrd")), 0);
+    folder.write("x.zrd", "12345");
+    folder.write("other.bin", "");
+    ASSERT_NE(createFolder(folder.path("y.zrd")), 0);
     std::vector<FileEntry> entries;
     entries.push_back(FileEntry{});  // appended to, not replaced
-    EXPECT_EQ(listFiles(folder_, "*.zrd", entries), 1u);
+    EXPECT_EQ(listFiles(folder.path(), "*.zrd", entries), 1u);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].name, "x.zrd");
     EXPECT_EQ(entries[1].size, 5u);
@@ -121,24 +122,24 @@ TEST_F(FolderTest, ListFilesPassesOverFolders) {
 }
 
 TEST_F(FolderTest, ListFilesMatchesNamesWithoutRegardToCase) {
-    writeFile("A.ZRD", "");
-    writeFile("b.Zrd", "");
-    writeFile("c.xzrd", "");
-    writeFile("d.zr", "");
+    folder.write("A.ZRD", "");
+    folder.write("b.Zrd", "");
+    folder.write("c.xzrd", "");
+    folder.write("d.zr", "");
     std::vector<FileEntry> entries;
-    EXPECT_EQ(listFiles(folder_, "*.zrd", entries), 2u);
+    EXPECT_EQ(listFiles(folder.path(), "*.zrd", entries), 2u);
     std::vector<std::string> names;
     for (const FileEntry& e : entries) names.push_back(e.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"A.ZRD", "b.Zrd"}));
     entries.clear();
-    EXPECT_EQ(listFiles(folder_, "*.*", entries), 4u);
+    EXPECT_EQ(listFiles(folder.path(), "*.*", entries), 4u);
 }
 
 TEST_F(FolderTest, ListFilesOfAMissingFolderFindsNothing) {
     std::vector<FileEntry> entries;
-    EXPECT_EQ(listFiles(at("missing"), "*.zrd", entries), 0u);
-    EXPECT_EQ(listFiles(folder_, "*.zrd", entries), 0u);
+    EXPECT_EQ(listFiles(folder.path("missing"), "*.zrd", entries), 0u);
+    EXPECT_EQ(listFiles(folder.path(), "*.zrd", entries), 0u);
     EXPECT_TRUE(entries.empty());
 }
 
@@ -149,17 +150,17 @@ std::string contentsOf(const std::string& path) {
 }
 
 TEST_F(FolderTest, ReplaceFileMovesOverAnExistingTarget) {
-    writeFile("new.part", "fresh");
-    writeFile("target.bin", "old contents");
+    folder.write("new.part", "fresh");
+    folder.write("target.bin", "old contents");
     ASSERT_EQ(replaceFile("new.part", "target.bin"), 1);  // relative: resolved against the base folder
-    EXPECT_EQ(contentsOf(at("target.bin")), "fresh");
-    EXPECT_EQ(pathExists(at("new.part")), 0);
+    EXPECT_EQ(contentsOf(folder.path("target.bin")), "fresh");
+    EXPECT_EQ(pathExists(folder.path("new.part")), 0);
 }
 
 TEST_F(FolderTest, ReplaceFileThatFailsLeavesTheTargetAlone) {
-    writeFile("target.bin", "old contents");
-    EXPECT_EQ(replaceFile(at("missing.part"), at("target.bin")), 0);
-    EXPECT_EQ(contentsOf(at("target.bin")), "old contents");
+    folder.write("target.bin", "old contents");
+    EXPECT_EQ(replaceFile(folder.path("missing.part"), folder.path("target.bin")), 0);
+    EXPECT_EQ(contentsOf(folder.path("target.bin")), "old contents");
 }
 
 } // namespace

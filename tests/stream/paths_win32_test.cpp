@@ -15,7 +15,7 @@
 namespace zrk {
 namespace {
 
-using Win32PathTest = test::ScratchFolderTest;
+using Win32PathTest = testing::ScratchFolderTest;
 
 std::wstring prefixedWide(const std::string& path) {
     const std::u16string wide = utf8ToWide("\\\\?\\" + path);
@@ -30,48 +30,48 @@ std::vector<std::string> sortedNames(const std::vector<FileEntry>& entries) {
 }
 
 TEST_F(Win32PathTest, OpenFilesAreSharedForReadingOnly) {
-    writeFile("f", "abc");
+    folder.write("f", "abc");
     FileStream reader;
-    ASSERT_EQ(reader.openRead(at("f")), 1);
+    ASSERT_EQ(reader.openRead(folder.path("f")), 1);
     FileStream secondReader;
-    EXPECT_EQ(secondReader.openRead(at("f")), 1);
+    EXPECT_EQ(secondReader.openRead(folder.path("f")), 1);
     FileStream writer;
-    EXPECT_EQ(writer.open(at("f"), WriteExisting), 0);
+    EXPECT_EQ(writer.open(folder.path("f"), WriteExisting), 0);
 }
 
 TEST_F(Win32PathTest, NamesOutsideTheAnsiCodePageRoundTrip) {
     const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.zrd";  // 日本語.zrd
     const std::string astral = "\xF0\x9F\x98\x80.zrd";                        // U+1F600, a surrogate pair
-    writeFile(japanese, "jp");
-    writeFile(astral, "smile");
+    folder.write(japanese, "jp");
+    folder.write(astral, "smile");
     std::vector<FileEntry> entries;
-    EXPECT_EQ(listFiles(folder_, "*.zrd", entries), 2u);
+    EXPECT_EQ(listFiles(folder.path(), "*.zrd", entries), 2u);
     EXPECT_EQ(sortedNames(entries), (std::vector<std::string>{japanese, astral}));
     for (const auto& [name, content] : {std::pair{japanese, std::string("jp")}, std::pair{astral, std::string("smile")}}) {
-        EXPECT_EQ(pathExists(at(name)), 1);
+        EXPECT_EQ(pathExists(folder.path(name)), 1);
         FileStream f;
-        ASSERT_EQ(f.loadWhole(at(name)), 1) << name;
+        ASSERT_EQ(f.loadWhole(folder.path(name)), 1) << name;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.loadedBuffer()), f.size()), content);
     }
-    EXPECT_NE(createFolder(at(japanese + "-dir\\" + astral)), 0);
-    EXPECT_NE(getAttributes(at(japanese + "-dir\\" + astral)) & kAttributeFolder, 0u);
+    EXPECT_NE(createFolder(folder.path(japanese + "-dir\\" + astral)), 0);
+    EXPECT_NE(getAttributes(folder.path(japanese + "-dir\\" + astral)) & kAttributeFolder, 0u);
 }
 
 TEST_F(Win32PathTest, ListFilesPassesOverFoldersAndTemporaryFiles) {
-    writeFile("x.zrd", "x");
-    writeFile("z.zrd", "z");
-    ASSERT_NE(createFolder(at("y.zrd")), 0);
-    ASSERT_NE(setAttributes(at("z.zrd"), kAttributeTemporary), 0);
-    if ((getAttributes(at("z.zrd")) & kAttributeTemporary) == 0)
+    folder.write("x.zrd", "x");
+    folder.write("z.zrd", "z");
+    ASSERT_NE(createFolder(folder.path("y.zrd")), 0);
+    ASSERT_NE(setAttributes(folder.path("z.zrd"), kAttributeTemporary), 0);
+    if ((getAttributes(folder.path("z.zrd")) & kAttributeTemporary) == 0)
         GTEST_SKIP() << "this file system does not keep the temporary bit";
     std::vector<FileEntry> entries;
-    EXPECT_EQ(listFiles(folder_, "*.zrd", entries), 1u);
+    EXPECT_EQ(listFiles(folder.path(), "*.zrd", entries), 1u);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "x.zrd");
 }
 
 TEST_F(Win32PathTest, LongPathsWorkWhereThePrefixIsUsed) {
-    std::string deep = folder_;
+    std::string deep = folder.path();
     std::vector<std::string> made;
     while (deep.size() < 300) {
         deep += "\\segment-0123456789";
@@ -109,31 +109,31 @@ TEST_F(Win32PathTest, LongPathsWorkWhereThePrefixIsUsed) {
 
 TEST_F(Win32PathTest, ForwardSlashesWorkLikeBackslashes) {
     // A folder typed with '/' (as "C:/out"): found, and a file renamed and removed in it.
-    std::string slashed = folder_;
+    std::string slashed = folder.path();
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    writeFile("part", "data");
+    folder.write("part", "data");
     EXPECT_EQ(pathExists(slashed), 1);
     EXPECT_NE(getAttributes(slashed + "/part"), kNoAttributes);
     ASSERT_EQ(replaceFile(slashed + "\\part", slashed + "\\whole"), 1);
-    EXPECT_EQ(pathExists(at("whole")), 1);
+    EXPECT_EQ(pathExists(folder.path("whole")), 1);
     EXPECT_EQ(removeFile(slashed + "/whole"), 1);
-    EXPECT_EQ(pathExists(at("whole")), 0);
+    EXPECT_EQ(pathExists(folder.path("whole")), 0);
 }
 
 TEST_F(Win32PathTest, ZoneMarksRoundTripWhereTheFileSystemKeepsStreams) {
-    writeFile("plain", "p");
-    writeFile("marked", "m");
-    EXPECT_EQ(zoneMark(at("plain")), "");
+    folder.write("plain", "p");
+    folder.write("marked", "m");
+    EXPECT_EQ(zoneMark(folder.path("plain")), "");
     const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\n";
-    const int kept = setZoneMark(at("marked"), mark);
+    const int kept = setZoneMark(folder.path("marked"), mark);
     // A mark is a stream of the file, never a file of the folder (as "marked:Zone.Identifier"
     // would be where colons are allowed in names).
     std::vector<FileEntry> entries;
-    listFiles(folder_, "*", entries);
+    listFiles(folder.path(), "*", entries);
     EXPECT_EQ(sortedNames(entries), (std::vector<std::string>{"marked", "plain"}));
     if (!kept) GTEST_SKIP() << "this file system keeps no alternate streams";
-    EXPECT_EQ(zoneMark(at("marked")), mark);
-    EXPECT_EQ(zoneMark(at("plain")), "");
+    EXPECT_EQ(zoneMark(folder.path("marked")), mark);
+    EXPECT_EQ(zoneMark(folder.path("plain")), "");
 }
 
 TEST(Win32Paths, ModulePathIsADrivePath) {

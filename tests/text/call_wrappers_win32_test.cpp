@@ -3,12 +3,14 @@
 #include "text/call_wrappers_win32.h"
 
 #include "platform/handle_traits_win32.h"
+#include "support/scratch_folder.h"
 #include "text/utf.h"
 #include "text/wide_calls_win32.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace zrk {
 namespace {
@@ -23,42 +25,19 @@ TEST(LongPathPattern, PrefixUnlessTwoBackslashes) {
 
 class FileSearch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-        folder_ = wideToUtf8(u16Chars(temp)) + "zrk-find-" + std::to_string(GetCurrentProcessId());
-        ASSERT_TRUE(CreateDirectoryW(wideChars(utf8ToWide(folder_)), nullptr));
-    }
-    void TearDown() override {
-        for (const std::string& name : created_)
-            DeleteFileW(wideChars(utf8ToWide(folder_ + "\\" + name)));
-        RemoveDirectoryW(wideChars(utf8ToWide(folder_)));
-    }
-    void makeFile(const std::string& name, DWORD size) {
-        const HANDLE file = CreateFileW(wideChars(utf8ToWide(folder_ + "\\" + name)), GENERIC_WRITE, 0,
-                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        std::string data(size, 'z');
-        DWORD written = 0;
-        WriteFile(file, data.data(), size, &written, nullptr);
-        CloseHandle(file);
-        created_.push_back(name);
-    }
-
-    std::string folder_;
-    std::vector<std::string> created_;
+    testing::ScratchFolder folder;
 };
 
 TEST_F(FileSearch, ListsNonAsciiNamesWithSizes) {
     const std::string japanese = "\xE5\x88\x86\xE5\x89\xB2.zrd";  // 分割.zrd
     const std::string emoji = "\xF0\x9F\x98\x80.zrd";
-    makeFile(japanese, 5);
-    makeFile(emoji, 300);
-    makeFile("plain.txt", 1);
+    folder.write(japanese, std::string(5, 'z'));
+    folder.write(emoji, std::string(300, 'z'));
+    folder.write("plain.txt", "z");
 
     std::set<std::pair<std::string, uint64_t>> found;
     FileEntry entry;
-    const FindHandle search(findFirstFile(folder_ + "\\*.zrd", entry));
+    const FindHandle search(findFirstFile(folder.path("*.zrd"), entry));
     ASSERT_TRUE(search);
     do {
         EXPECT_EQ(entry.attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -77,7 +56,7 @@ TEST_F(FileSearch, NoMatchGivesInvalidHandleAndClearedEntry) {
     FileEntry entry;
     entry.name = "stale";
     entry.size = 99;
-    EXPECT_EQ(findFirstFile(folder_ + "\\*.none", entry), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(findFirstFile(folder.path("*.none"), entry), INVALID_HANDLE_VALUE);
     EXPECT_EQ(entry.name, "");
     EXPECT_EQ(entry.size, 0u);
 }

@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "support/scratch_folder.h"
 
 namespace zrk {
 namespace {
@@ -68,11 +69,11 @@ TEST(DibImage, SavedFileIsABottomUpBmpThatLoadsBackTheSame) {
     // The image in memory stays top-down.
     EXPECT_EQ(image.header()->bmiHeader.biHeight, -2);
 
-    const std::string path = "dib_round_trip.bmp";
+    testing::ScratchFolder folder;
+    const std::string path = folder.path("dib_round_trip.bmp");
     ASSERT_EQ(image.saveBmp(path), 1);
     DibImage loaded;
     ASSERT_EQ(loaded.loadBmpFile(path), 1);
-    std::remove(path.c_str());
     EXPECT_EQ(loaded.width(), 3);
     EXPECT_EQ(loaded.height(), 2);
     for (int y = 0; y < 2; ++y)

@@ -4,14 +4,12 @@
 #include "wizard/combine_job_win32.h"
 #include "chunk/locate_chunk.h"
 #include "app/payload_loader.h"
-#include "../stream/test_folder.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 namespace zrk {
 namespace {
@@ -84,16 +82,16 @@ TEST(CommandLine, FolderOfPathCutsAtTheLastBackslash) {
     EXPECT_EQ(folderOfPath("C:\\p.exe"), "C:");
 }
 
-class PayloadLoader : public test::ScratchFolderTest {
+class PayloadLoader : public ::testing::Test {
 protected:
     // A program file made by the archive writer behind a stand-in image of `imageSize` bytes.
     std::string makeProgram(uint64_t imageSize, bool encrypt) {
-        writeFile("stub.exe", std::string(size_t(imageSize), 'M'));
-        writeFile("input.bin", std::string(5000, 'i'));
+        folder.write("stub.exe", std::string(size_t(imageSize), 'M'));
+        folder.write("input.bin", std::string(5000, 'i'));
         ArchiveWriterOptions options;
-        options.inputPath = at("input.bin");
-        options.stubPath = at("stub.exe");
-        options.outputFolder = folder_;
+        options.inputPath = folder.path("input.bin");
+        options.stubPath = folder.path("stub.exe");
+        options.outputFolder = folder.path();
         options.volumeCount = 2;
         options.encrypt = encrypt;
         options.password = encrypt ? "pw" : "";
@@ -101,10 +99,13 @@ protected:
         EXPECT_EQ(writer.write(), 1) << writer.error();
         return writer.executablePath();
     }
-    std::string bytesOf(const std::string& path) {
-        std::ifstream in(test::hostPath(path), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    // The bytes of a file the writer made in the folder.
+    std::string bytesOf(const std::string& path) const {
+        const std::vector<unsigned char> bytes = folder.read(path.substr(path.rfind('\\') + 1));
+        return std::string(bytes.begin(), bytes.end());
     }
+
+    testing::ScratchFolder folder;
 };
 
 TEST_F(PayloadLoader, LoadsSettingsTextsAndTheEncryptionFlag) {
@@ -125,24 +126,24 @@ TEST_F(PayloadLoader, MissingMisplacedOrPartialPayloadsFail) {
     const std::string whole = bytesOf(program);
     LoadedPayload payload;
 
-    writeFile("bare.exe", std::string(1000, 'M'));
-    EXPECT_EQ(loadPayloadFrom(at("bare.exe"), payload), 0);
-    EXPECT_EQ(loadPayloadFrom(at("absent.exe"), payload), 0);
+    folder.write("bare.exe", std::string(1000, 'M'));
+    EXPECT_EQ(loadPayloadFrom(folder.path("bare.exe"), payload), 0);
+    EXPECT_EQ(loadPayloadFrom(folder.path("absent.exe"), payload), 0);
 
     // Settings only: the archive container is cut off.
     const uint64_t archive = locateChunk(program, "ZRKD");
     ASSERT_NE(archive, kChunkNotFound);
-    writeFile("settings-only.exe", whole.substr(0, size_t(archive)));
-    EXPECT_EQ(loadPayloadFrom(at("settings-only.exe"), payload), 0);
+    folder.write("settings-only.exe", whole.substr(0, size_t(archive)));
+    EXPECT_EQ(loadPayloadFrom(folder.path("settings-only.exe"), payload), 0);
 
     // The settings header cut in half.
     const uint64_t settings = locateChunk(program, "ZRKS");
-    writeFile("cut.exe", whole.substr(0, size_t(settings) + 40));
-    EXPECT_EQ(loadPayloadFrom(at("cut.exe"), payload), 0);
+    folder.write("cut.exe", whole.substr(0, size_t(settings) + 40));
+    EXPECT_EQ(loadPayloadFrom(folder.path("cut.exe"), payload), 0);
 
     // The same payload behind an image too large for the search window.
-    writeFile("far.exe", std::string(size_t(kLocateWindow), 'M') + whole.substr(size_t(settings)));
-    EXPECT_EQ(loadPayloadFrom(at("far.exe"), payload), 0);
+    folder.write("far.exe", std::string(size_t(kLocateWindow), 'M') + whole.substr(size_t(settings)));
+    EXPECT_EQ(loadPayloadFrom(folder.path("far.exe"), payload), 0);
 }
 
 TEST_F(PayloadLoader, APayloadJustInsideTheSearchWindowLoads) {
@@ -154,11 +155,11 @@ TEST_F(PayloadLoader, APayloadJustInsideTheSearchWindowLoads) {
     // Both containers are searched for: the archive's 32-byte header must end inside
     // the window, and one byte further it no longer does.
     const uint64_t last = kLocateWindow - 32 - (archive - settings);
-    writeFile("near.exe", std::string(size_t(last), 'M') + whole.substr(size_t(settings)));
-    writeFile("over.exe", std::string(size_t(last + 1), 'M') + whole.substr(size_t(settings)));
+    folder.write("near.exe", std::string(size_t(last), 'M') + whole.substr(size_t(settings)));
+    folder.write("over.exe", std::string(size_t(last + 1), 'M') + whole.substr(size_t(settings)));
     LoadedPayload payload;
-    EXPECT_EQ(loadPayloadFrom(at("near.exe"), payload), 1);
-    EXPECT_EQ(loadPayloadFrom(at("over.exe"), payload), 0);
+    EXPECT_EQ(loadPayloadFrom(folder.path("near.exe"), payload), 1);
+    EXPECT_EQ(loadPayloadFrom(folder.path("over.exe"), payload), 0);
 }
 
 } // namespace

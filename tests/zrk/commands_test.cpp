@@ -18,6 +18,7 @@
 
 #include "archive/volume_sizes.h"
 #include "startup/settings_container.h"
+#include "support/scratch_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -42,15 +43,11 @@ std::string readText(const fs::path& p) {
 class ZrkTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("zrk_tool_") + info->name() + "_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "in");
         fs::create_directories(dir_ / "arc");
         stub_ = dir_ / "stub.exe";
         writeBytes(stub_, stubBytes(3000, 7));
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::vector<char> bytes(size_t n, uint32_t seed) {
         std::mt19937 random(seed);
@@ -115,7 +112,8 @@ protected:
     std::string path(const std::string& rel) const { return (dir_ / rel).string(); }
     static size_t lineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
-    fs::path dir_;
+    zrk::testing::ScratchFolder scratch_;
+    const fs::path dir_ = scratch_.host();
     fs::path stub_;
 };
 
