@@ -438,15 +438,15 @@ TEST_F(ZrkTool, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIs) {
 }
 
 // Without --stub the program is looked for beside the tool (the Windows zip), then in
-// ../lib/zrk (an installed package), the x64 one under x64/ in both; a missing one
+// ../share/zrk (an installed package), the x64 one under x64/ in both; a missing one
 // names every place looked at.
-TEST_F(ZrkTool, StubFoundBesideTheToolOrInItsLibraryFolder) {
+TEST_F(ZrkTool, StubFoundBesideTheToolOrInItsDataFolder) {
     const fs::path zip = dir_ / "zip", prefix = dir_ / "prefix";
     for (const fs::path& bin : {zip, prefix / "bin"}) {
         fs::create_directories(bin);
         fs::copy_file(ZRK_TOOL_PATH, bin / "zrk");
     }
-    fs::create_directories(prefix / "lib" / "zrk");
+    fs::create_directories(prefix / "share" / "zrk");
     writeBytes(dir_ / "in" / "s.bin", bytes(5000, 13));
     auto splitWith = [&](const fs::path& tool, std::vector<std::string> more = {}) {
         fs::remove_all(dir_ / "arc");
@@ -462,13 +462,14 @@ TEST_F(ZrkTool, StubFoundBesideTheToolOrInItsLibraryFolder) {
     Result r = splitWith(prefix / "bin" / "zrk");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(lineCount(r.err), 1u) << r.err;
-    for (const fs::path& place : {prefix / "bin" / "zrkcombine.exe", prefix / "lib" / "zrk" / "zrkcombine.exe"})
+    for (const fs::path& place :
+         {prefix / "bin" / "zrkcombine.exe", prefix / "share" / "zrk" / "zrkcombine.exe"})
         EXPECT_NE(r.err.find(place.lexically_normal().string()), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("give its path with --stub"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "arc" / "s.exe"));
 
     const auto packaged = stubBytes(4000, 21), beside = stubBytes(4500, 22);
-    writeBytes(prefix / "lib" / "zrk" / "zrkcombine.exe", packaged);
+    writeBytes(prefix / "share" / "zrk" / "zrkcombine.exe", packaged);
     ASSERT_EQ(splitWith(prefix / "bin" / "zrk").code, 0);
     EXPECT_TRUE(startsWith(packaged));
     writeBytes(prefix / "bin" / "zrkcombine.exe", beside);
@@ -481,11 +482,12 @@ TEST_F(ZrkTool, StubFoundBesideTheToolOrInItsLibraryFolder) {
     r = splitWith(prefix / "bin" / "zrk", {"--arch", "x64"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("the x64 combining program x64/zrkcombine.exe was not found"), std::string::npos) << r.err;
-    for (const fs::path& place : {prefix / "bin" / "x64" / "zrkcombine.exe", prefix / "lib" / "zrk" / "x64" / "zrkcombine.exe"})
+    for (const fs::path& place :
+         {prefix / "bin" / "x64" / "zrkcombine.exe", prefix / "share" / "zrk" / "x64" / "zrkcombine.exe"})
         EXPECT_NE(r.err.find(place.lexically_normal().string()), std::string::npos) << r.err;
     const auto packaged64 = stubBytes(4200, 23), beside64 = stubBytes(4700, 24);
-    fs::create_directories(prefix / "lib" / "zrk" / "x64");
-    writeBytes(prefix / "lib" / "zrk" / "x64" / "zrkcombine.exe", packaged64);
+    fs::create_directories(prefix / "share" / "zrk" / "x64");
+    writeBytes(prefix / "share" / "zrk" / "x64" / "zrkcombine.exe", packaged64);
     ASSERT_EQ(splitWith(prefix / "bin" / "zrk", {"--arch", "x64"}).code, 0);
     EXPECT_TRUE(startsWith(packaged64));
     ASSERT_EQ(splitWith(prefix / "bin" / "zrk", {"--arch", "x86"}).code, 0);

@@ -137,7 +137,7 @@ int run(int argc, char** argv) {
     auto* stub = splitCommand
                      ->add_option("--stub", split.stub,
                                   "The combining program (default: zrkcombine.exe, or x64/zrkcombine.exe with --arch "
-                                  "x64, beside zrk, in ../lib/zrk from zrk's folder, or in the build tree)")
+                                  "x64, beside zrk, in ../share/zrk from zrk's folder, or in the build tree)")
                      ->type_name("PATH");
     std::string arch = "x86";
     splitCommand

@@ -1,4 +1,4 @@
-// The combining program's places: beside the tool, in the package's library folder,
+// The combining program's places: beside the tool, in the package's data folder,
 // in the build tree.
 #include "stub_search.h"
 
@@ -36,8 +36,9 @@ std::string stubName(StubArch arch) { return arch == StubArch::X64 ? "x64\\zrkco
 
 std::vector<std::string> stubCandidates(const std::string& toolFolder, StubArch arch) {
     const std::string name = stubName(arch);
-    std::vector<std::string> places{joinPath(toolFolder, name),
-                                    joinPath(joinPath(joinPath(parentFolder(toolFolder), "lib"), "zrk"), name)};
+    std::vector<std::string> places{
+        joinPath(toolFolder, name),
+        joinPath(joinPath(joinPath(parentFolder(toolFolder), "share"), "zrk"), name)};
     if (endsWith(toolFolder, "\\tools\\zrk")) {
         const std::string build = parentFolder(parentFolder(toolFolder));
         if (isFile(joinPath(build, "CMakeCache.txt"))) {

@@ -16,7 +16,7 @@ std::string stubName(StubArch arch);
 
 // The places to look, in order, for a tool in `toolFolder` (core form):
 //   <folder>\<name>                                beside the tool (the Windows zip)
-//   <folder>\..\lib\zrk\<name>                     an installed package, any prefix
+//   <folder>\..\share\zrk\<name>                   an installed package, any prefix
 //   and, when the tool runs from a build tree (tools\zrk under a folder holding
 //   CMakeCache.txt), that architecture's Windows build:
 //   <build>\src\app\zrkcombine.exe                 a Windows build's own, when the tool
