@@ -2,25 +2,32 @@
 #include "app/payload_loader.h"
 
 #include "archive/split_archive.h"
+#include "chunk/chunk_tags.h"
+#include "chunk/locate_chunk.h"
 #include "startup/settings_container.h"
 #include "stream/paths.h"
+#include "wizard/combine_job_win32.h"
 #include "wizard/wizard_pages.h"
 
 namespace zrk {
 
-int loadPayloadFrom(const std::string& programPath, LoadedPayload& payload) {
-    if (!loadSettingsFromFile(programPath, payload.settings, payload.messages)) return 0;
-    SplitArchive reader;
-    if (reader.open(programPath, Key()) != SplitArchive::OpenResult::Opened) return 0;
+int loadPayloadFrom(SplitArchive& archive, const std::string& programPath, LoadedPayload& payload) {
+    // One open of the program serves the settings, the texts and every record after.
+    if (archive.open(programPath, Key()) != SplitArchive::OpenResult::Opened) return 0;
+    FileStream& program = *archive.ownFile();
+    const uint64_t position = locateChunk(program, tags::kSettings);
+    const uint64_t size = program.size();
+    if (position == kChunkNotFound || position >= size) return 0;
+    if (!readSettingsContainer(program, position, size - position, payload.settings, payload.messages)) return 0;
     uint32_t encrypted = 0;
-    if (!reader.isEncrypted(encrypted)) return 0;
+    if (!archive.isEncrypted(encrypted)) return 0;
     payload.encrypted = encrypted ? 1 : 0;
     return 1;
 }
 
 int loadPayload() {
     LoadedPayload payload;
-    if (!loadPayloadFrom(modulePath(), payload)) return 0;
+    if (!loadPayloadFrom(wizardArchive(), modulePath(), payload)) return 0;
     CombineWizard& wizard = combineWizard();
     wizard.settings = payload.settings;
     wizardMessages() = payload.messages;

@@ -11,17 +11,19 @@
 
 namespace zrk {
 
+class SplitArchive;
+
 struct LoadedPayload {
     PayloadSettings settings;
     MessageTable messages;
     uint32_t encrypted = 0;
 };
 
-// 1 when the file's "ZRKS" settings and texts and its "ZRKD" archive flag were read.
-// Nothing stays open afterwards.
-int loadPayloadFrom(const std::string& programPath, LoadedPayload& payload);
-// The same for the running program, filling the wizard's settings, texts and flag
-// and clearing its password and key file.
+// 1 when the file's "ZRKS" settings and texts and its "ZRKD" archive flag were read,
+// all through `archive`, which is left open on the program for the records read later.
+int loadPayloadFrom(SplitArchive& archive, const std::string& programPath, LoadedPayload& payload);
+// The same for the running program through the wizard's archive, filling the wizard's
+// settings, texts and flag and clearing its password and key file.
 int loadPayload();
 
 struct CommandLineParts {

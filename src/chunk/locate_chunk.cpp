@@ -22,7 +22,12 @@ uint64_t locateChunkIn(const unsigned char* bytes, uint64_t size, const std::str
 uint64_t locateChunk(const std::string& path, const std::string& tag) {
     FileStream file;
     if (!file.open(path, OpenMode::ReadExisting)) return kChunkNotFound;
-    uint64_t n = std::min<uint64_t>(file.size(), kLocateWindow);
+    return locateChunk(file, tag);
+}
+
+uint64_t locateChunk(FileStream& file, const std::string& tag) {
+    const uint64_t size = file.seek(0) ? file.size() : 0;
+    uint64_t n = std::min<uint64_t>(size, kLocateWindow);
     if (n < ChunkHeader::kSize) return kChunkNotFound;
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[n]);
     if (!buffer) return kChunkNotFound;

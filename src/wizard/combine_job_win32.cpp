@@ -84,15 +84,25 @@ Key wizardKey(const CombineWizard& wizard) {
     return Key();
 }
 
+SplitArchive& wizardArchive() {
+    static SplitArchive archive;
+    return archive;
+}
+
+SplitArchive& wizardArchiveFor(const CombineWizard& wizard, bool report) {
+    SplitArchive& archive = wizardArchive();
+    archive.setKey(wizardKey(wizard));
+    archive.setProgressCallback(report ? SplitArchive::ProgressCallback(onCombineProgress) : nullptr);
+    archive.setStatusCallback(report ? SplitArchive::StatusCallback(onArchiveStatus) : nullptr);
+    return archive;
+}
+
 int runCombineJob() {
     CombineWizard& wizard = combineWizard();
     wizard.jobRunning = 1;
-    SplitArchive archive;
-    if (!archive.initialize()) return 0;
-    archive.setProgressCallback(onCombineProgress);
-    archive.setStatusCallback(onArchiveStatus);
+    SplitArchive& archive = wizardArchiveFor(wizard, true);
+    if (!archive.ready() && !archive.initialize()) return 0;
     const std::string exe = modulePath();
-    if (archive.open(exe, wizardKey(wizard)) != SplitArchive::OpenResult::Opened) return 0;
     std::string name;
     try {
         name = archive.readArchiveInfo(exe);

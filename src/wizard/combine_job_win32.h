@@ -33,6 +33,14 @@ std::string statusBoxText(const MessageTable& table, const StatusMessage& entry,
 void requestCombineStop();
 bool combineStopRequested();
 
+// The wizard's one archive: opened on the program when its payload is loaded (and the
+// file kept open), then used by the key check and the combine. Never at once: the key
+// is checked before the job starts.
+SplitArchive& wizardArchive();
+// Readies the wizard's archive for a use: the key of the wizard's choices, and the
+// message boxes as its reports when `report`.
+SplitArchive& wizardArchiveFor(const CombineWizard& wizard, bool report);
+
 // The key the wizard's choices give: none, its password, or its key file.
 Key wizardKey(const CombineWizard& wizard);
 // 1 when the output file was written.

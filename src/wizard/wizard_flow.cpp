@@ -65,18 +65,13 @@ void checkOutputFolder(HWND window) {
     notice(window, text(kTextCannotCreateFolder) + "\n" + wizard.outputFolder, kTextErrorCaption, MB_OK);
 }
 
-// The stored name, read by a trial open with the wizard's key as the combine will read
+// The stored name, read by a read with the wizard's key as the combine will read
 // it: empty when it cannot be read (with the reason shown when `report`), none when the
 // archive cannot be opened at all.
 std::optional<std::string> trialName(const CombineWizard& wizard, bool report) {
-    SplitArchive trial;
-    if (!trial.initialize()) return std::nullopt;
-    if (report) {
-        trial.setProgressCallback(onCombineProgress);
-        trial.setStatusCallback(onArchiveStatus);
-    }
+    SplitArchive& trial = wizardArchiveFor(wizard, report);
     const std::string exe = modulePath();
-    if (trial.open(exe, wizardKey(wizard)) != SplitArchive::OpenResult::Opened) return std::nullopt;
+    if (!trial.ownFile()) return std::nullopt;
     try {
         return trial.readArchiveInfo(exe);
     } catch (const TqlException&) {

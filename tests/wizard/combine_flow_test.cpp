@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <string>
 #include <vector>
 
@@ -108,10 +110,24 @@ protected:
     testing::ScratchFolder folder;
 };
 
-TEST_F(PayloadLoader, LoadsSettingsTextsAndTheEncryptionFlag) {
+TEST_F(PayloadLoader, LoadsSettingsTextsAndTheEncryptionFlagThroughOneOpenOfTheProgram) {
+    struct CountedOpens : FileSystem {
+        std::unique_ptr<FileStream> open(const std::string& path, uint32_t mode) override {
+            ++opens[path];
+            return FileSystem::open(path, mode);
+        }
+        std::map<std::string, int> opens;
+    };
     for (bool encrypt : {false, true}) {
         LoadedPayload payload;
-        ASSERT_EQ(loadPayloadFrom(makeProgram(70000, encrypt), payload), 1);
+        CountedOpens files;
+        SplitArchive archive(files);
+        const std::string program = makeProgram(70000, encrypt);
+        ASSERT_EQ(loadPayloadFrom(archive, program, payload), 1);
+        // The key check and the combine read the name through the same open.
+        archive.setKey(encrypt ? Key::password("pw") : Key());
+        EXPECT_EQ(archive.readArchiveInfo(program), "input.bin");
+        EXPECT_EQ(files.opens[program], 1);
         EXPECT_EQ(payload.encrypted, encrypt ? 1u : 0u);
         EXPECT_EQ(payload.messages[kTextJobFailed], "結合処理に失敗しました。");
         // The writer always adds the extra texts.
@@ -125,25 +141,26 @@ TEST_F(PayloadLoader, MissingMisplacedOrPartialPayloadsFail) {
     const std::string program = makeProgram(1000, false);
     const std::string whole = bytesOf(program);
     LoadedPayload payload;
+    SplitArchive reader;
 
     folder.write("bare.exe", std::string(1000, 'M'));
-    EXPECT_EQ(loadPayloadFrom(folder.path("bare.exe"), payload), 0);
-    EXPECT_EQ(loadPayloadFrom(folder.path("absent.exe"), payload), 0);
+    EXPECT_EQ(loadPayloadFrom(reader, folder.path("bare.exe"), payload), 0);
+    EXPECT_EQ(loadPayloadFrom(reader, folder.path("absent.exe"), payload), 0);
 
     // Settings only: the archive container is cut off.
     const uint64_t archive = locateChunk(program, "ZRKD");
     ASSERT_NE(archive, kChunkNotFound);
     folder.write("settings-only.exe", whole.substr(0, size_t(archive)));
-    EXPECT_EQ(loadPayloadFrom(folder.path("settings-only.exe"), payload), 0);
+    EXPECT_EQ(loadPayloadFrom(reader, folder.path("settings-only.exe"), payload), 0);
 
     // The settings header cut in half.
     const uint64_t settings = locateChunk(program, "ZRKS");
     folder.write("cut.exe", whole.substr(0, size_t(settings) + 40));
-    EXPECT_EQ(loadPayloadFrom(folder.path("cut.exe"), payload), 0);
+    EXPECT_EQ(loadPayloadFrom(reader, folder.path("cut.exe"), payload), 0);
 
     // The same payload behind an image too large for the search window.
     folder.write("far.exe", std::string(size_t(kLocateWindow), 'M') + whole.substr(size_t(settings)));
-    EXPECT_EQ(loadPayloadFrom(folder.path("far.exe"), payload), 0);
+    EXPECT_EQ(loadPayloadFrom(reader, folder.path("far.exe"), payload), 0);
 }
 
 TEST_F(PayloadLoader, APayloadJustInsideTheSearchWindowLoads) {
@@ -158,8 +175,9 @@ TEST_F(PayloadLoader, APayloadJustInsideTheSearchWindowLoads) {
     folder.write("near.exe", std::string(size_t(last), 'M') + whole.substr(size_t(settings)));
     folder.write("over.exe", std::string(size_t(last + 1), 'M') + whole.substr(size_t(settings)));
     LoadedPayload payload;
-    EXPECT_EQ(loadPayloadFrom(folder.path("near.exe"), payload), 1);
-    EXPECT_EQ(loadPayloadFrom(folder.path("over.exe"), payload), 0);
+    SplitArchive reader;
+    EXPECT_EQ(loadPayloadFrom(reader, folder.path("near.exe"), payload), 1);
+    EXPECT_EQ(loadPayloadFrom(reader, folder.path("over.exe"), payload), 0);
 }
 
 } // namespace
