@@ -38,7 +38,9 @@ int32_t FileStream::read(void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int32_t FileStream::write(const void* buffer, uint32_t count) {
+// Writes in pieces of kWritePiece through `writePiece(bytes, size, offset, done)`; a
+// short write is followed by another, which then says why (a full disk).
+template <class WritePiece> int32_t FileStream::writePieces(const void* buffer, uint32_t count, WritePiece writePiece) {
     if (count > kMaxTransfer) count = kMaxTransfer;
     if (handle_ == kInvalidHandle) return 0;
     const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
@@ -46,28 +48,23 @@ int32_t FileStream::write(const void* buffer, uint32_t count) {
     while (total < count) {
         const uint32_t piece = count - total < kWritePiece ? count - total : kWritePiece;
         uint32_t done = 0;
-        if (!file_backend::writeFile(handle_, bytes + total, piece, done)) return failed(int32_t(total));
-        // A short write is followed by another, which then says why (a full disk).
+        if (!writePiece(bytes + total, piece, total, done)) return failed(int32_t(total));
         if (done == 0) break;
         total += done;
     }
     return int32_t(total);
 }
 
+int32_t FileStream::write(const void* buffer, uint32_t count) {
+    return writePieces(buffer, count, [&](const unsigned char* bytes, uint32_t size, uint32_t, uint32_t& done) {
+        return file_backend::writeFile(handle_, bytes, size, done);
+    });
+}
+
 int32_t FileStream::writeAt(uint64_t position, const void* buffer, uint32_t count) {
-    if (count > kMaxTransfer) count = kMaxTransfer;
-    if (handle_ == kInvalidHandle) return 0;
-    const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
-    uint32_t total = 0;
-    while (total < count) {
-        const uint32_t piece = count - total < kWritePiece ? count - total : kWritePiece;
-        uint32_t done = 0;
-        if (!file_backend::writeFileAt(handle_, position + total, bytes + total, piece, done))
-            return failed(int32_t(total));
-        if (done == 0) break;
-        total += done;
-    }
-    return int32_t(total);
+    return writePieces(buffer, count, [&](const unsigned char* bytes, uint32_t size, uint32_t offset, uint32_t& done) {
+        return file_backend::writeFileAt(handle_, position + offset, bytes, size, done);
+    });
 }
 
 int FileStream::seek(uint64_t position) {

@@ -75,6 +75,7 @@ private:
     uint32_t mode_ = ReadExisting;
     std::atomic<uint32_t> lastError_{0};  // set by whichever thread's writeAt failed
 
+    template <class WritePiece> int32_t writePieces(const void* buffer, uint32_t count, WritePiece writePiece);
     // Keeps the system's reason and returns `result`.
     template <typename T> T failed(T result);
 };

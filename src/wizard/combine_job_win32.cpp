@@ -1,6 +1,8 @@
 // The combine job, its progress sink and its status sink (see combine_job_win32.h).
 #include "wizard/combine_job_win32.h"
 
+#include "error/error_reporter.h"
+
 #include "error/tql_exception.h"
 #include "stream/paths.h"
 #include "text/call_wrappers_win32.h"
@@ -125,7 +127,14 @@ int runCombineJob() {
 }
 
 void combineThreadStep(uintptr_t) {
-    const int result = runCombineJob();
+    // Nothing the job throws may reach the system's frames of the thread: the
+    // last-resort box, and the job has failed.
+    int result = 0;
+    try {
+        result = runCombineJob();
+    } catch (...) {
+        reportCurrentException();
+    }
     const HWND window = wizardHandle();
     if (result == 0) {
         // A stop the user asked for is no failure to tell about.
