@@ -1,0 +1,27 @@
+// The region kernel of the erasure code: out[r] = sum over j of coefficient[r][j] *
+// in[j], byte by byte over a region, for a few output rows at once. Each coefficient is
+// expanded into two 16-entry tables (its products with the low and the high nibble), the
+// form the SIMD forms look bytes up in with one shuffle each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zrk {
+
+// 32 bytes per coefficient: its products with 0..15, then with 0x00, 0x10 .. 0xF0.
+std::vector<uint8_t> expandCoefficients(const uint8_t* coefficients, size_t count);
+
+// out[r][i] = XOR over j of (tables of coefficient r * inputs + j) applied to in[j][i],
+// for r below `outputs`, j below `inputs` and i below `length`. `tables` holds the
+// expanded rows one after another.
+using DotProductKernel = void (*)(const uint8_t* tables, uint32_t inputs, uint32_t outputs,
+                                  const uint8_t* const* in, uint8_t* const* out, size_t length);
+
+// The portable form, and the fastest form this processor runs.
+void dotProductPortable(const uint8_t* tables, uint32_t inputs, uint32_t outputs, const uint8_t* const* in,
+                        uint8_t* const* out, size_t length);
+DotProductKernel bestDotProduct();
+
+} // namespace zrk
