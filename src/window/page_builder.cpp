@@ -11,6 +11,8 @@ namespace {
 
 constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+// Tab stops at the edits too, or a user without a mouse could not reach them.
+constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 
 } // namespace
 
@@ -54,6 +56,21 @@ void PageBuilder::buttons(int firstId, std::string_view middleText, bool middleI
     control(0, "BUTTON", middleText, kButtonStyle | (middleIsDefault ? BS_DEFPUSHBUTTON : 0), W() - 2 * bw() - 16, y,
             bw(), bh(), firstId + 1);
     control(0, "BUTTON", text(kTextCancel), kButtonStyle, W() - bw() - 8, y, bw(), bh(), firstId + 2);
+}
+
+int32_t PageBuilder::pathField(int32_t top, std::string_view caption, std::string_view path, int editId,
+                               int browseId) const {
+    const int32_t E = extent("0").cy * 7 / 4;
+    const SIZE label = extent(caption);
+    const int32_t g = label.cy / 2;
+    const int32_t M = 2 * g + 24;
+    const SIZE browse = extent(text(kTextBrowse));
+    const int32_t B = browse.cx + 2 * browse.cy;
+    etchedFrame(parent_, 24, top + g, W() - 48, E + 4 * g);
+    control(0, "STATIC", caption, kLabelStyle | SS_CENTER, 24 + g, top, label.cx + 4, label.cy, 0);
+    control(0, "BUTTON", text(kTextBrowse), kButtonStyle, W() - M - B, top + 3 * g, B, browse.cy * 7 / 4, browseId);
+    control(WS_EX_CLIENTEDGE, "EDIT", path, kEditStyle, M, top + 3 * g, W() - 2 * M - B - 8, E, editId);
+    return top + g + E + 4 * g;
 }
 
 void PageBuilder::finish(int focusId) const {

@@ -45,6 +45,11 @@ public:
         buttons(firstId, text(middleText), middleIsDefault);
     }
 
+    // A path in a group box: the caption on its top edge at `top`, the edit and its
+    // browse button inside. Returns the box's bottom.
+    int32_t pathField(int32_t top, std::string_view caption, std::string_view path, int editId,
+                      int browseId) const;
+
     void disable(int id) const { EnableWindow(GetDlgItem(parent_, id), FALSE); }
     void finish(int focusId) const;
 

@@ -12,7 +12,6 @@ namespace zrk {
 
 namespace {
 
-constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 constexpr DWORD kRadioStyle = kButtonStyle | BS_AUTORADIOBUTTON;
 // Tab stops at the edits too, or a user without a mouse could not reach them.
@@ -110,22 +109,8 @@ void OutputFolderPage(CombineWizard& wizard) {
     page.heading(kTextFolderHeading);
     page.footer(kTextFolderPrompt);
 
-    const int32_t W = page.W();
-    const int32_t y1 = page.extent(kTextFolderHeading).cy + 32;
-    const int32_t E = page.extent("0").cy * 7 / 4;
-    const SIZE caption = page.extent(kTextOutputFolderLabel);
-    const int32_t g = caption.cy / 2;
-    const int32_t M = 2 * g + 24;
-    const SIZE browse = page.extent(kTextBrowse);
-    const int32_t B = browse.cx + 2 * browse.cy;
-
-    etchedFrame(page.parent(), 24, y1 + g, W - 48, E + 4 * g);
-    page.control(0, "STATIC", page.text(kTextOutputFolderLabel), kLabelStyle | SS_CENTER, 24 + g, y1,
-                 caption.cx + 4, caption.cy, 0);
-    page.control(0, "BUTTON", page.text(kTextBrowse), kButtonStyle, W - M - B, y1 + 3 * g, B,
-                 browse.cy * 7 / 4, IDC_FOLDER_BROWSE);
-    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.outputFolder, kEditStyle, M, y1 + 3 * g, W - 2 * M - B - 8, E,
-                 IDC_FOLDER_EDIT);
+    page.pathField(page.extent(kTextFolderHeading).cy + 32, page.text(kTextOutputFolderLabel), wizard.outputFolder,
+                   IDC_FOLDER_EDIT, IDC_FOLDER_BROWSE);
     page.finish(IDC_FOLDER_NEXT);
 }
 
