@@ -232,7 +232,7 @@ std::string summaryText(const MakerWizard& wizard) {
     std::string size;
     switch (wizard.size.kind) {
     case SizeKind::Medium: size = std::string(mediumLabel(wizard.size.medium, wizard.japanese)); break;
-    case SizeKind::Parts: size = wizard.size.parts + " " + wizard.text(kSizePartsUnit); break;
+    case SizeKind::Parts: size = formatText(wizard.text(kSummaryParts).c_str(), wizard.size.parts.c_str()); break;
     case SizeKind::Custom: size = wizard.size.custom; break;
     }
     const MakerText protection = wizard.protection == Protection::Password ? kProtectPassword
@@ -246,8 +246,9 @@ std::string summaryText(const MakerWizard& wizard) {
         return text;
     };
     std::string text = wizard.text(kSummaryFile) + wizard.inputPath + "\r\n";
-    text += wizard.text(kSummaryVolumes) + groupedNumber(plan.count) + " (" + size + "): " +
-            namesPreview(plan.stem, plan.count) + "\r\n";
+    text += wizard.text(kSummarySize) + size + "\r\n";
+    text += formatText(wizard.text(kPreview).c_str(), groupedNumber(plan.count).c_str(),
+                       namesPreview(plan.stem, plan.count).c_str()) + "\r\n";
     text += wizard.text(kSummaryProtection) + plain(protection) +
             (wizard.protection == Protection::KeyFile ? " " + wizard.keyFilePath : "") + "\r\n";
     text += wizard.text(kSummaryWizard) + plain(wizard.englishWizard ? kRecipientEnglish : kRecipientJapanese) +

@@ -18,7 +18,7 @@ enum MakerText : size_t {
     kProtectHeading, kProtectNone, kProtectPassword, kProtectAgain, kProtectKeyFile,
     kRecipientLanguage, kRecipientJapanese, kRecipientEnglish, kRecipientProgram, kProgram32, kProgram64,
     kPasswordEmpty, kPasswordsDiffer, kKeyFileMissing, kKeyFileEmpty,
-    kSummaryHeading, kSummaryPrompt, kSummaryFile, kSummaryVolumes, kSummaryProtection, kSummaryWizard,
+    kSummaryHeading, kSummaryPrompt, kSummaryFile, kSummarySize, kSummaryParts, kSummaryProtection, kSummaryWizard,
     kSummaryFolder, kSummaryCommand, kVerifyAfter,
     kStubMissing, kAskReplace, kAskManyVolumes, kSameAsInput,
     kMakingHeading, kVerifyingHeading, kProgressLine, kTimeLeftSeconds, kTimeLeftMinutes, kAskStop,
