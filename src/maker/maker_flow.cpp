@@ -288,7 +288,8 @@ int32_t makerCloseHandler(HWND window, UINT, WPARAM, LPARAM) {
     if (!wizard.jobRunning) return 1;
     // Asked once; the job closes the window itself when it has stopped.
     if (wizard.stopRequested) return 0;
-    if (notice(window, wizard.text(kAskStop), MB_YESNO | MB_DEFBUTTON2) != IDYES) return 0;
+    const MakerText question = wizard.verifying ? kAskStopCheck : kAskStop;
+    if (notice(window, wizard.text(question), MB_YESNO | MB_DEFBUTTON2) != IDYES) return 0;
     wizard.stopRequested = true;
     if (!wizard.jobRunning) return 1;  // it ended while the question was open
     EnableWindow(GetDlgItem(window, IDC_MAKING_CANCEL), FALSE);

@@ -69,6 +69,8 @@ constexpr Pair kTexts[] = {
     {kTimeLeftMinutes, "%u 分 %u 秒", "%u min %u s"},
     {kAskStop, "作成を中止しますか？\n作成中のファイルはすべて削除されます。",
      "Stop making the archive?\nEvery file made so far is removed."},
+    {kAskStopCheck, "検証を中止しますか？\nアーカイブは作成済みで、そのまま残ります。",
+     "Stop the check?\nThe archive is made and stays."},
     {kDoneHeading, "アーカイブを作成しました。", "The archive is ready."},
     {kDoneSend, "次のファイルをまとめて送ってください:", "Send these files together:"},
     {kVerified, "検証しました: すべてのボリュームを正しく読み戻せます。",

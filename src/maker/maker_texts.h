@@ -21,7 +21,7 @@ enum MakerText : size_t {
     kSummaryHeading, kSummaryPrompt, kSummaryFile, kSummarySize, kSummaryParts, kSummaryProtection, kSummaryWizard,
     kSummaryFolder, kSummaryCommand, kVerifyAfter,
     kStubMissing, kAskReplace, kAskManyVolumes, kSameAsInput,
-    kMakingHeading, kVerifyingHeading, kProgressLine, kTimeLeftSeconds, kTimeLeftMinutes, kAskStop,
+    kMakingHeading, kVerifyingHeading, kProgressLine, kTimeLeftSeconds, kTimeLeftMinutes, kAskStop, kAskStopCheck,
     kDoneHeading, kDoneSend, kVerified, kVerifyFailed, kOpenFolder, kMakeFailed,
     kMakerTextCount
 };

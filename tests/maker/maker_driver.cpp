@@ -67,7 +67,10 @@ void act(HWND maker, const Page& page, Options& options) {
         for (size_t i = 0; i < std::size(kMedia); ++i)
             if (options.size == kMedia[i]) {
                 click(maker, 114);
-                SendMessageW(GetDlgItem(maker, 115), CB_SETCURSEL, i, 0);
+                const HWND list = GetDlgItem(maker, 115);
+                SendMessageW(list, CB_SETCURSEL, i, 0);
+                // What the list tells its window when the user picks an entry.
+                SendMessageW(maker, WM_COMMAND, MAKEWPARAM(115, CBN_SELCHANGE), LPARAM(list));
             }
         if (!options.parts.empty()) click(maker, 116), type(maker, 117, options.parts);
         if (!options.custom.empty()) click(maker, 118), type(maker, 119, options.custom);
