@@ -2,6 +2,7 @@
 #include "maker/maker_settings.h"
 
 #include "archive/volume_sizes.h"
+#include "stream/file_stream.h"
 #include "stream/paths.h"
 #include "text/utf.h"
 #include "text/wide_calls_win32.h"
@@ -65,6 +66,13 @@ void loadChoices(MakerWizard& wizard, const std::string& path) {
 
 int saveChoices(const MakerWizard& wizard, const std::string& path) {
     if (path.empty() || !createFolder(parentFolder(path))) return 0;
+    // The profile calls write a new file in the ANSI code page, which loses a folder
+    // name outside it; a file that starts as UTF-16 stays UTF-16.
+    if (!pathExists(path)) {
+        FileStream file;
+        const unsigned char mark[] = {0xFF, 0xFE};
+        if (!file.createNew(path) || file.write(mark, 2) != 2 || !file.close()) return 0;
+    }
     const std::pair<const char*, std::string> values[] = {
         {"size", kSizeKinds[size_t(wizard.size.kind)]},
         {"medium", wizard.size.medium},
