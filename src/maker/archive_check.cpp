@@ -3,31 +3,11 @@
 #include "maker/archive_check.h"
 
 #include "archive/split_archive.h"
-#include "crypto/crc32.h"
-#include "stream/stream.h"
+#include "crc_sink.h"
 #include "text/text_format.h"
 #include "tool_support.h"
 
 namespace zrk::maker {
-namespace {
-
-class CrcSink : public Stream {
-public:
-    int32_t read(void*, uint32_t) override { return 0; }
-    int32_t write(const void* bytes, uint32_t count) override {
-        crc_ = crc32_.update(bytes, count, crc_);
-        return int32_t(count);
-    }
-    int seek(uint64_t) override { return 0; }
-    uint64_t tell() override { return kNoPosition; }
-    uint32_t crc() const { return crc_; }
-
-private:
-    Crc32 crc32_;
-    uint32_t crc_ = 0;
-};
-
-} // namespace
 
 std::string checkArchive(const std::string& executable, const Key& key,
                          const std::function<void(uint64_t done, uint64_t total)>& progress) {
@@ -46,7 +26,7 @@ std::string checkArchive(const std::string& executable, const Key& key,
         progress(done, total);
         return int32_t(1);
     });
-    CrcSink sink;
+    tool::CrcSink sink;
     uint64_t stored = 0;
     for (uint32_t i = 0; i < volumes.count; ++i) {
         const VolumeSet::Volume& volume = volumes.at(i);

@@ -11,9 +11,9 @@
 #include "stream/paths.h"
 #include "text/system_library_win32.h"
 #include "text/utf.h"
-#include "thread/loop_thread.h"
 #include "window/controls.h"
 #include "window/progress_animation.h"
+#include "wizard/wizard_commands.h"
 #include "wizard/wizard_pages.h"
 
 using namespace zrk;
@@ -21,26 +21,20 @@ using namespace zrk::maker;
 
 namespace {
 
-LoopThread& animationThread() {
-    static LoopThread thread;
-    return thread;
-}
-
-void animationStep(uintptr_t window) {
-    LockHolder hold(animationLock());
-    progressAnimation().frame(reinterpret_cast<HWND>(window));
-}
-
-// The first argument after the program's name, or empty.
+// The first argument after the program's name, resolved against the folder it was
+// started in (a console's), or empty.
 std::string fileArgument() {
     using Split = LPWSTR*(WINAPI*)(LPCWSTR, int*);
     const Split split = systemCall<Split>(loadSystemLibrary("shell32.dll"), "CommandLineToArgvW");
     int count = 0;
     LPWSTR* arguments = split ? split(GetCommandLineW(), &count) : nullptr;
     if (!arguments) return {};
-    const std::string first = count > 1 ? wideToUtf8(reinterpret_cast<const char16_t*>(arguments[1])) : "";
+    std::u16string full(32768, u'\0');
+    const DWORD length = count > 1 ? GetFullPathNameW(arguments[1], DWORD(full.size()),
+                                                      reinterpret_cast<wchar_t*>(full.data()), nullptr)
+                                   : 0;
     LocalFree(arguments);
-    return first;
+    return length > 0 && length < full.size() ? wideToUtf8(std::u16string_view(full.data(), length)) : "";
 }
 
 int32_t runMaker(HINSTANCE instance, MakerWizard& wizard) {
@@ -62,7 +56,7 @@ int32_t runMaker(HINSTANCE instance, MakerWizard& wizard) {
     window.setDialogWindow(window.handle());
     ShowWindow(window.handle(), SW_SHOWNORMAL);
 
-    animationThread().begin(animationStep);
+    animationThread().begin(animationThreadStep);
     animationThread().setArgument(reinterpret_cast<uintptr_t>(window.handle()));
     animationThread().start();
     makingThread().begin(makingThreadStep);
@@ -70,7 +64,7 @@ int32_t runMaker(HINSTANCE instance, MakerWizard& wizard) {
     const FontHandle font(createWizardFont(settings.fontPointSize, *wizard.messages));
     wizard.font = font.get();
     if (!wizard.inputPath.empty())
-        chooseInput(window.handle(), makeAbsolute(wizard.inputPath));
+        chooseInput(window.handle(), wizard.inputPath);
     else
         PostMessageA(window.handle(), WM_COMMAND, CMD_SHOW_FILE, 0);
     window.runMessageLoop();

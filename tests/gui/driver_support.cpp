@@ -85,6 +85,23 @@ INPUT keyEvent(WORD key, WORD character, DWORD flags) {
 
 } // namespace
 
+bool startProgram(std::wstring commandLine, PROCESS_INFORMATION& process) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return true;
+    say("cannot start " + utf8(commandLine));
+    return false;
+}
+
+DWORD finishProgram(PROCESS_INFORMATION& process) {
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
 Found findWindows(DWORD process, const std::wstring& title) {
     Found found{process, title};
     EnumWindows(visit, LPARAM(&found));

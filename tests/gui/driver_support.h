@@ -19,6 +19,12 @@ std::string oneLine(const std::wstring& text);
 // One line of the driver's output, flushed at once.
 void say(const std::string& line);
 
+// Starts the program of `commandLine` (its path quoted, then the arguments); says so and
+// returns false when it cannot.
+bool startProgram(std::wstring commandLine, PROCESS_INFORMATION& process);
+// The exit code of the program, which has ended; its handles are closed.
+DWORD finishProgram(PROCESS_INFORMATION& process);
+
 // The visible top-level windows of a process: the one of `title`, and a message box.
 struct Found {
     DWORD process;

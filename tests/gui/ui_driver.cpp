@@ -108,14 +108,8 @@ void act(HWND wizard, const Page& page, Options& options) {
 int run(Options& options) {
     std::wstring commandLine = L"\"" + wide(options.program) + L"\"";
     if (!options.arguments.empty()) commandLine += L" " + wide(options.arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        say("cannot start " + options.program);
-        return 2;
-    }
+    if (!startProgram(commandLine, process)) return 2;
     const DWORD deadline = GetTickCount() + DWORD(options.timeoutSeconds) * 1000;
     HWND seenMarker = nullptr;
     DWORD seenAt = 0;
@@ -175,12 +169,9 @@ int run(Options& options) {
         }
     }
     if (!sawWindow) say("no window");
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
+    const DWORD code = finishProgram(process);
     if (options.timings && answeredAt) say("timing exit " + std::to_string(GetTickCount() - answeredAt) + " ms");
     say("exit " + std::to_string(code));
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     return 0;
 }
 
