@@ -87,6 +87,7 @@ void makingThreadStep(uintptr_t argument) {
                                                  : wizard.text(kVerifyFailed) + "\n" + problem;
         }
     } catch (const MakingStopped&) {
+        wizard.forgetPassword();
         wizard.jobRunning = 0;
         PostMessageA(window, WM_CLOSE, 0, 0);
         return;
@@ -98,6 +99,8 @@ void makingThreadStep(uintptr_t argument) {
         PostMessageA(window, WM_COMMAND, CMD_SHOW_SUMMARY, 0);
         return;
     }
+    // Made: the password has served; after a failure it is kept for another try.
+    wizard.forgetPassword();
     PostMessageA(window, WM_COMMAND, CMD_SHOW_DONE, 0);
 }
 

@@ -291,7 +291,7 @@ void MakingPage(MakerWizard& wizard) {
 
 std::string progressLine(const MakerWizard& wizard, uint64_t done, uint64_t total, uint32_t elapsedMs) {
     const double seconds = elapsedMs / 1000.0;
-    const double rate = seconds >= 0.5 ? double(done) / seconds : 0;
+    const double rate = seconds >= 0.2 ? double(done) / seconds : 0;
     std::string left = "-";
     if (rate > 0 && total >= done) {
         const uint64_t s = uint64_t(double(total - done) / rate + 0.5);

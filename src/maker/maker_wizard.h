@@ -2,6 +2,7 @@
 // page builders. Like the combining wizard, a page is rebuilt from the state each time.
 #pragma once
 
+#include "archive/archive_records.h"
 #include "maker/maker_texts.h"
 #include "maker/split_plan.h"
 #include "platform/windows_api.h"
@@ -37,6 +38,15 @@ enum MakerCommand : int {
 enum class Protection : int { None = 0, Password = 1, KeyFile = 2 };
 
 struct MakerWizard {
+    MakerWizard() = default;
+    MakerWizard(const MakerWizard&) = delete;
+    MakerWizard& operator=(const MakerWizard&) = delete;
+    ~MakerWizard() { forgetPassword(); }
+    void forgetPassword() {
+        wipeString(password);
+        wipeString(passwordAgain);
+    }
+
     Window* window = nullptr;
     const MessageTable* messages = nullptr;  // the combining wizard's texts: buttons, folder page
     const MakerTexts* texts = nullptr;
