@@ -9,6 +9,9 @@
 #include "maker/split_plan.h"
 
 #include "../archive/archive_test_support.h"
+#include "../wizard/page_rules.h"
+#include "english_messages.h"
+#include "window/controls.h"
 #include "archive/volume_sizes.h"
 #include "text/system_library_win32.h"
 #include "text/utf.h"
@@ -185,6 +188,75 @@ TEST_F(ArchiveCheckTest, DamagedOrMissingVolumesAndAWrongKeyFail) {
     std::filesystem::remove(out.host("archive.002.zrd"));
     EXPECT_NE(check().find("volume 2 of 3 is missing"), std::string::npos) << check();
 }
+
+// Every page in both languages, with long texts in its fields, keeps the layout rules
+// of the combining wizard's pages.
+struct PageCase {
+    const char* name;
+    void (*build)(MakerWizard&);
+};
+const PageCase kPages[] = {{"File", FilePage},       {"Size", SizePage},     {"Protection", ProtectionPage},
+                           {"Folder", FolderPage},   {"Summary", SummaryPage}, {"Making", MakingPage},
+                           {"Done", DonePage}};
+
+class MakerPages : public ::testing::TestWithParam<std::tuple<PageCase, bool>> {
+protected:
+    static void SetUpTestSuite() {
+        window = new Window;
+        PayloadSettings settings = PayloadSettings::builtin();
+        settings.clientWidth = 520;
+        settings.clientHeight = 300;
+        configureWizardWindow(*window, settings, nullptr);
+        if (window->createNamed(GetModuleHandleA(nullptr), "maker pages test", SW_HIDE))
+            ShowWindow(window->handle(), SW_SHOWNORMAL);
+    }
+    static void TearDownTestSuite() {
+        DestroyWindow(window->handle());
+        delete window;
+    }
+    void SetUp() override {
+        ASSERT_NE(window->handle(), nullptr);
+        const bool japanese = std::get<1>(GetParam());
+        messages = japanese ? MessageTable::builtin() : tool::englishMessages();
+        font = createWizardFont(9, messages);
+        wizard.window = window;
+        wizard.messages = &messages;
+        wizard.texts = japanese ? &japaneseTexts() : &englishTexts();
+        wizard.japanese = japanese;
+        wizard.font = font;
+        wizard.inputPath = "C:\\Users\\someone\\Videos\\a rather long holiday film name.mkv";
+        wizard.inputSize = 6000000000;
+        wizard.protection = Protection::KeyFile;
+        wizard.keyFilePath = "C:\\keys\\photo.jpg";
+        wizard.outputFolder = "C:\\Users\\someone\\Desktop\\to send";
+        wizard.madeFiles = {"a.exe", "a.001.zrd", "a.002.zrd"};
+        wizard.checkResult = wizard.text(kVerified);
+    }
+    void TearDown() override {
+        clearPage(window->handle());
+        DeleteObject(font);
+    }
+    static inline Window* window = nullptr;
+    MessageTable messages;
+    HFONT font = nullptr;
+    MakerWizard wizard;
+};
+
+TEST_P(MakerPages, KeepTheLayoutRules) {
+    std::get<0>(GetParam()).build(wizard);
+    const std::vector<zrk::testing::Child> controls = zrk::testing::children(window->handle());
+    RECT client{};
+    GetClientRect(window->handle(), &client);
+    zrk::testing::expectInsideClient(controls, client);
+    zrk::testing::expectNoOverlaps(controls);
+    zrk::testing::expectTextsFit(controls, font);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPages, MakerPages, ::testing::Combine(::testing::ValuesIn(kPages), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Japanese" : "English");
+                         });
 
 // The shell's DROPFILES block, as the system hands it over with WM_DROPFILES.
 struct DropFiles {
