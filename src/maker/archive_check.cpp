@@ -30,7 +30,8 @@ std::string checkArchive(const std::string& executable, const Key& key,
     uint64_t stored = 0;
     for (uint32_t i = 0; i < volumes.count; ++i) {
         const VolumeSet::Volume& volume = volumes.at(i);
-        if (!volume.present()) return formatText("volume %u of %u is missing", unsigned(i + 1), unsigned(volumes.count));
+        if (!volume.present())
+            return formatText("volume %u of %u is missing", unsigned(i + 1), unsigned(volumes.count));
         if (archive.readPiece(i, volume, sink) != 1) return status.reason(volume.path);
         stored += volume.header.volumeDataSize();
     }
@@ -40,4 +41,4 @@ std::string checkArchive(const std::string& executable, const Key& key,
     return "";
 }
 
-} // namespace zrk::maker
+}  // namespace zrk::maker

@@ -36,7 +36,9 @@ int notice(HWND window, const std::string& body, UINT style = MB_OK) {
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
-bool isChecked(HWND window, int id) { return SendDlgItemMessageA(window, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool isChecked(HWND window, int id) {
+    return SendDlgItemMessageA(window, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
 bool isFile(const std::string& path) {
     const uint32_t attributes = getAttributes(path);
@@ -96,11 +98,16 @@ void checkFile(HWND window, MakerWizard& wizard) {
 
 std::string planProblem(const MakerWizard& wizard, const SplitPlan& plan) {
     switch (plan.problem) {
-    case PlanProblem::None: return {};
-    case PlanProblem::BadSize: return wizard.text(kPreviewBadSize);
-    case PlanProblem::BadParts: return wizard.text(kPreviewBadParts);
-    case PlanProblem::NoRoom: return formatText(wizard.text(kPreviewNoRoom).c_str(), groupedNumber(plan.count).c_str());
-    case PlanProblem::TooMany: return formatText(wizard.text(kPreviewTooMany).c_str(), groupedNumber(plan.count).c_str());
+        case PlanProblem::None:
+            return {};
+        case PlanProblem::BadSize:
+            return wizard.text(kPreviewBadSize);
+        case PlanProblem::BadParts:
+            return wizard.text(kPreviewBadParts);
+        case PlanProblem::NoRoom:
+            return formatText(wizard.text(kPreviewNoRoom).c_str(), groupedNumber(plan.count).c_str());
+        case PlanProblem::TooMany:
+            return formatText(wizard.text(kPreviewTooMany).c_str(), groupedNumber(plan.count).c_str());
     }
     return {};
 }
@@ -115,14 +122,16 @@ void checkProtection(HWND window, MakerWizard& wizard) {
     if (wizard.protection == Protection::Password) {
         if (wizard.password.empty() || wizard.passwordAgain.empty())
             return void(notice(window, wizard.text(kPasswordEmpty)));
-        if (wizard.password != wizard.passwordAgain) return void(notice(window, wizard.text(kPasswordsDiffer)));
+        if (wizard.password != wizard.passwordAgain)
+            return void(notice(window, wizard.text(kPasswordsDiffer)));
     }
     if (wizard.protection == Protection::KeyFile) {
         const std::string path = makeAbsolute(wizard.keyFilePath);
         if (wizard.keyFilePath.empty() || !isFile(path))
             return void(notice(window, wizard.text(kKeyFileMissing) + "\n" + quoted(wizard.keyFilePath)));
         // An empty file's digest is known to everyone: it would protect nothing.
-        if (fileSize(path) == 0) return void(notice(window, wizard.text(kKeyFileEmpty) + "\n" + quoted(path)));
+        if (fileSize(path) == 0)
+            return void(notice(window, wizard.text(kKeyFileEmpty) + "\n" + quoted(path)));
         wizard.keyFilePath = path;
     }
     post(window, CMD_SHOW_FOLDER);
@@ -134,8 +143,8 @@ void checkFolder(HWND window, MakerWizard& wizard) {
     wizard.outputFolder = makeAbsolute(wizard.outputFolder);
     const uint32_t attributes = getAttributes(wizard.outputFolder);
     if (attributes == kNoAttributes) {
-        const std::string question = messages[kTextPathMissing] + "\n" + quoted(wizard.outputFolder) + "\n\n" +
-                                     messages[kTextAskCreateFolder];
+        const std::string question = messages[kTextPathMissing] + "\n" + quoted(wizard.outputFolder) +
+                                     "\n\n" + messages[kTextAskCreateFolder];
         if (notice(window, question, MB_YESNO) != IDYES) return;
         if (!createFolder(wizard.outputFolder))
             return void(notice(window, messages[kTextCannotCreateFolder] + "\n" + wizard.outputFolder));
@@ -156,7 +165,8 @@ void confirmMaking(HWND window, MakerWizard& wizard) {
     const std::string stub = stubPath(wizard.x64);
     const std::string stubProblem = isFile(stub) ? tool::stubProblem(stub) : "";
     if (!isFile(stub) || !stubProblem.empty())
-        return void(notice(window, wizard.text(kStubMissing) + "\n" + stub + (stubProblem.empty() ? "" : "\n" + stubProblem)));
+        return void(notice(window, wizard.text(kStubMissing) + "\n" + stub +
+                                       (stubProblem.empty() ? "" : "\n" + stubProblem)));
     const SplitPlan plan = wizard.plan();
     if (plan.count > kVolumesWithoutQuestion &&
         notice(window, formatText(wizard.text(kAskManyVolumes).c_str(), groupedNumber(plan.count).c_str()),
@@ -171,7 +181,8 @@ void confirmMaking(HWND window, MakerWizard& wizard) {
         if (pathExists(path) && shown++ < 5) existing += "\n" + path;
     }
     if (shown > 5) existing += "\n...";
-    if (!existing.empty() && notice(window, wizard.text(kAskReplace) + existing, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (!existing.empty() &&
+        notice(window, wizard.text(kAskReplace) + existing, MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return;
     saveChoices(wizard);
     post(window, CMD_START_MAKING);
@@ -207,8 +218,8 @@ void browseFolder(HWND window, MakerWizard& wizard) {
 
 void openFolder(const MakerWizard& wizard) {
     if (hasWideCalls() && wideCalls().ShellExecuteW)
-        wideCalls().ShellExecuteW(nullptr, L"open", wideChars(utf8ToWide(wizard.outputFolder)), nullptr, nullptr,
-                                  SW_SHOWNORMAL);
+        wideCalls().ShellExecuteW(nullptr, L"open", wideChars(utf8ToWide(wizard.outputFolder)), nullptr,
+                                  nullptr, SW_SHOWNORMAL);
 }
 
 // A new page: the fields of the old one kept, the bar stopped.
@@ -218,7 +229,7 @@ void show(HWND window, MakerWizard& wizard, void (*page)(MakerWizard&)) {
     page(wizard);
 }
 
-} // namespace
+}  // namespace
 
 TaskThread& makingThread() {
     static TaskThread thread;
@@ -241,44 +252,104 @@ int32_t makerCommandHandler(HWND window, UINT, WPARAM wParam, LPARAM) {
     MakerWizard& wizard = makerWizard();
     const int id = LOWORD(wParam);
     switch (id) {
-    case IDC_FILE_CANCEL:
-    case IDC_SIZE_CANCEL:
-    case IDC_PROTECT_CANCEL:
-    case IDC_FOLDER_CANCEL:
-    case IDC_SUMMARY_CANCEL:
-    case IDC_MAKING_CANCEL:
-    case IDC_DONE_NEXT: PostMessageA(window, WM_CLOSE, 0, 0); break;
-    case IDC_FILE_BROWSE: browseFile(window, wizard); break;
-    case IDC_KEYFILE_BROWSE: browseKeyFile(window, wizard); break;
-    case IDC_FOLDER_BROWSE: browseFolder(window, wizard); break;
-    case IDC_OPEN_FOLDER: openFolder(wizard); break;
-    case IDC_FILE_NEXT: readPage(window, wizard); checkFile(window, wizard); break;
-    case IDC_SIZE_NEXT: readPage(window, wizard); checkSize(window, wizard); break;
-    case IDC_PROTECT_NEXT: readPage(window, wizard); checkProtection(window, wizard); break;
-    case IDC_FOLDER_NEXT: readPage(window, wizard); checkFolder(window, wizard); break;
-    case IDC_SUMMARY_NEXT: readPage(window, wizard); confirmMaking(window, wizard); break;
-    case IDC_SIZE_BACK: post(window, CMD_SHOW_FILE); break;
-    case IDC_PROTECT_BACK: post(window, CMD_SHOW_SIZE); break;
-    case IDC_FOLDER_BACK: post(window, CMD_SHOW_PROTECTION); break;
-    case IDC_SUMMARY_BACK: post(window, CMD_SHOW_FOLDER); break;
-    case IDC_SIZE_MEDIUM: case IDC_SIZE_MEDIUM_LIST: case IDC_SIZE_PARTS: case IDC_SIZE_PARTS_EDIT:
-    case IDC_SIZE_CUSTOM: case IDC_SIZE_CUSTOM_EDIT:
-        // Any change of the choice, a click in a field included, updates the preview.
-        if (GetDlgItem(window, IDC_SIZE_PREVIEW)) {
+        case IDC_FILE_CANCEL:
+        case IDC_SIZE_CANCEL:
+        case IDC_PROTECT_CANCEL:
+        case IDC_FOLDER_CANCEL:
+        case IDC_SUMMARY_CANCEL:
+        case IDC_MAKING_CANCEL:
+        case IDC_DONE_NEXT:
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            break;
+        case IDC_FILE_BROWSE:
+            browseFile(window, wizard);
+            break;
+        case IDC_KEYFILE_BROWSE:
+            browseKeyFile(window, wizard);
+            break;
+        case IDC_FOLDER_BROWSE:
+            browseFolder(window, wizard);
+            break;
+        case IDC_OPEN_FOLDER:
+            openFolder(wizard);
+            break;
+        case IDC_FILE_NEXT:
             readPage(window, wizard);
-            updateSizePreview(wizard);
-        }
-        break;
-    case IDC_PROTECT_NONE: case IDC_PROTECT_PASSWORD: case IDC_PROTECT_KEYFILE: updateProtectionFields(window); break;
-    case CMD_SHOW_FILE: show(window, wizard, FilePage); break;
-    case CMD_SHOW_SIZE: show(window, wizard, SizePage); break;
-    case CMD_SHOW_PROTECTION: show(window, wizard, ProtectionPage); break;
-    case CMD_SHOW_FOLDER: show(window, wizard, FolderPage); break;
-    case CMD_SHOW_SUMMARY: KillTimer(window, kProgressTimer); show(window, wizard, SummaryPage); break;
-    case CMD_START_MAKING: startMaking(window, wizard); break;
-    case CMD_SHOW_MAKING: MakingPage(wizard); break;
-    case CMD_SHOW_DONE: KillTimer(window, kProgressTimer); show(window, wizard, DonePage); break;
-    default: break;
+            checkFile(window, wizard);
+            break;
+        case IDC_SIZE_NEXT:
+            readPage(window, wizard);
+            checkSize(window, wizard);
+            break;
+        case IDC_PROTECT_NEXT:
+            readPage(window, wizard);
+            checkProtection(window, wizard);
+            break;
+        case IDC_FOLDER_NEXT:
+            readPage(window, wizard);
+            checkFolder(window, wizard);
+            break;
+        case IDC_SUMMARY_NEXT:
+            readPage(window, wizard);
+            confirmMaking(window, wizard);
+            break;
+        case IDC_SIZE_BACK:
+            post(window, CMD_SHOW_FILE);
+            break;
+        case IDC_PROTECT_BACK:
+            post(window, CMD_SHOW_SIZE);
+            break;
+        case IDC_FOLDER_BACK:
+            post(window, CMD_SHOW_PROTECTION);
+            break;
+        case IDC_SUMMARY_BACK:
+            post(window, CMD_SHOW_FOLDER);
+            break;
+        case IDC_SIZE_MEDIUM:
+        case IDC_SIZE_MEDIUM_LIST:
+        case IDC_SIZE_PARTS:
+        case IDC_SIZE_PARTS_EDIT:
+        case IDC_SIZE_CUSTOM:
+        case IDC_SIZE_CUSTOM_EDIT:
+            // Any change of the choice, a click in a field included, updates the preview.
+            if (GetDlgItem(window, IDC_SIZE_PREVIEW)) {
+                readPage(window, wizard);
+                updateSizePreview(wizard);
+            }
+            break;
+        case IDC_PROTECT_NONE:
+        case IDC_PROTECT_PASSWORD:
+        case IDC_PROTECT_KEYFILE:
+            updateProtectionFields(window);
+            break;
+        case CMD_SHOW_FILE:
+            show(window, wizard, FilePage);
+            break;
+        case CMD_SHOW_SIZE:
+            show(window, wizard, SizePage);
+            break;
+        case CMD_SHOW_PROTECTION:
+            show(window, wizard, ProtectionPage);
+            break;
+        case CMD_SHOW_FOLDER:
+            show(window, wizard, FolderPage);
+            break;
+        case CMD_SHOW_SUMMARY:
+            KillTimer(window, kProgressTimer);
+            show(window, wizard, SummaryPage);
+            break;
+        case CMD_START_MAKING:
+            startMaking(window, wizard);
+            break;
+        case CMD_SHOW_MAKING:
+            MakingPage(wizard);
+            break;
+        case CMD_SHOW_DONE:
+            KillTimer(window, kProgressTimer);
+            show(window, wizard, DonePage);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -307,7 +378,8 @@ int32_t makerTimerHandler(HWND window, UINT, WPARAM timer, LPARAM) {
 
 int32_t makerDropHandler(HWND window, UINT, WPARAM wParam, LPARAM) {
     using DragFinishCall = void(WINAPI*)(HDROP);
-    static const DragFinishCall dragFinish = systemCall<DragFinishCall>(loadSystemLibrary("shell32.dll"), "DragFinish");
+    static const DragFinishCall dragFinish =
+        systemCall<DragFinishCall>(loadSystemLibrary("shell32.dll"), "DragFinish");
     const HDROP drop = reinterpret_cast<HDROP>(wParam);
     std::string path;
     if (hasWideCalls() && wideCalls().DragQueryFileW) {
@@ -318,15 +390,17 @@ int32_t makerDropHandler(HWND window, UINT, WPARAM wParam, LPARAM) {
     }
     if (dragFinish) dragFinish(drop);
     // Only while the choices can still change: not while making, nor after.
-    if (!path.empty() && !makerWizard().jobRunning && !GetDlgItem(window, IDC_DONE_NEXT)) chooseInput(window, path);
+    if (!path.empty() && !makerWizard().jobRunning && !GetDlgItem(window, IDC_DONE_NEXT))
+        chooseInput(window, path);
     return 0;
 }
 
 int32_t makerDefaultButtonHandler(HWND window, UINT, WPARAM, LPARAM) {
-    for (int id : {IDC_FILE_NEXT, IDC_SIZE_NEXT, IDC_PROTECT_NEXT, IDC_FOLDER_NEXT, IDC_SUMMARY_NEXT, IDC_DONE_NEXT})
+    for (int id :
+         {IDC_FILE_NEXT, IDC_SIZE_NEXT, IDC_PROTECT_NEXT, IDC_FOLDER_NEXT, IDC_SUMMARY_NEXT, IDC_DONE_NEXT})
         if (const HWND button = GetDlgItem(window, id); button && IsWindowEnabled(button))
             throw int32_t(MAKELONG(id, DC_HASDEFID));
     return 1;
 }
 
-} // namespace zrk::maker
+}  // namespace zrk::maker

@@ -62,7 +62,7 @@ std::string make(MakerWizard& wizard) {
     return "";
 }
 
-} // namespace
+}  // namespace
 
 std::string stubPath(bool x64) {
     return joinPath(moduleFolder(), tool::stubName(x64 ? tool::StubArch::X64 : tool::StubArch::X86));
@@ -79,12 +79,11 @@ void makingThreadStep(uintptr_t argument) {
             wizard.verifying = true;
             startPhase(wizard);
             PostMessageA(window, WM_COMMAND, CMD_SHOW_MAKING, 0);
-            const std::string problem = checkArchive(wizard.madeFiles.front(), chosenKey(wizard),
-                                                     [&wizard](uint64_t done, uint64_t total) {
-                                                         report(wizard, done, total);
-                                                     });
-            wizard.checkResult = problem.empty() ? wizard.text(kVerified)
-                                                 : wizard.text(kVerifyFailed) + "\n" + problem;
+            const std::string problem =
+                checkArchive(wizard.madeFiles.front(), chosenKey(wizard),
+                             [&wizard](uint64_t done, uint64_t total) { report(wizard, done, total); });
+            wizard.checkResult =
+                problem.empty() ? wizard.text(kVerified) : wizard.text(kVerifyFailed) + "\n" + problem;
         }
     } catch (const MakingStopped&) {
         wizard.forgetPassword();
@@ -95,7 +94,8 @@ void makingThreadStep(uintptr_t argument) {
     wizard.jobRunning = 0;
     if (!failure.empty()) {
         SetForegroundWindow(window);
-        messageBox(window, wizard.text(kMakeFailed) + "\n" + failure, (*wizard.messages)[kTextErrorCaption], MB_OK);
+        messageBox(window, wizard.text(kMakeFailed) + "\n" + failure, (*wizard.messages)[kTextErrorCaption],
+                   MB_OK);
         PostMessageA(window, WM_COMMAND, CMD_SHOW_SUMMARY, 0);
         return;
     }
@@ -104,4 +104,4 @@ void makingThreadStep(uintptr_t argument) {
     PostMessageA(window, WM_COMMAND, CMD_SHOW_DONE, 0);
 }
 
-} // namespace zrk::maker
+}  // namespace zrk::maker

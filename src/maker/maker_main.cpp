@@ -1,8 +1,8 @@
 // zrkmaker.exe's entry point: the maker in the user's language, a file given on the
 // command line (a file dropped on the program's icon, a "Send to" shortcut) taken as
 // the file to split, the last choices loaded.
-#include "error/error_reporter.h"
 #include "english_messages.h"
+#include "error/error_reporter.h"
 #include "maker/maker_flow.h"
 #include "maker/maker_job.h"
 #include "maker/maker_settings.h"
@@ -72,7 +72,7 @@ int32_t runMaker(HINSTANCE instance, MakerWizard& wizard) {
     return window.exitCode();
 }
 
-} // namespace
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     setSafeDllSearchOrder();

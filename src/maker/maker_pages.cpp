@@ -2,8 +2,9 @@
 // cleared, every control placed by arithmetic on the client size and measured texts.
 #include "maker/maker_wizard.h"
 
-#include "text/call_wrappers_win32.h"
+#include "archive/volume_sizes.h"
 #include "text/ansi_win32.h"
+#include "text/call_wrappers_win32.h"
 #include "text/text_format.h"
 #include "text/utf.h"
 #include "text/wide_calls_win32.h"
@@ -11,7 +12,6 @@
 #include "window/controls.h"
 #include "window/page_builder.h"
 #include "window/progress_animation.h"
-#include "archive/volume_sizes.h"
 
 #include <algorithm>
 
@@ -56,7 +56,8 @@ public:
     }
     HWND labelAt(std::string_view text, int x, int y, int rowHeight, int id = 0) const {
         const SIZE size = extent(text);
-        return control(0, "STATIC", text, kLabelStyle, x, y + (rowHeight - size.cy) / 2, size.cx, size.cy, id);
+        return control(0, "STATIC", text, kLabelStyle, x, y + (rowHeight - size.cy) / 2, size.cx, size.cy,
+                       id);
     }
 
 private:
@@ -86,22 +87,25 @@ std::string shortSize(double bytes) {
     return unit == 0 ? formatText("%.0f B", bytes) : formatText("%.1f %s", bytes, units[unit]);
 }
 
-} // namespace
+}  // namespace
 
 void FilePage(MakerWizard& wizard) {
     MakerPage page(wizard);
     page.buttons(IDC_FILE_BACK, kTextNext, true);
     page.heading(page.text(kFileHeading));
     page.footer(page.text(kFilePrompt));
-    const int32_t bottom = page.pathField(page.top(), page.text(kFileLabel), wizard.inputPath, IDC_FILE_EDIT,
-                                          IDC_FILE_BROWSE);
+    const int32_t bottom =
+        page.pathField(page.top(), page.text(kFileLabel), wizard.inputPath, IDC_FILE_EDIT, IDC_FILE_BROWSE);
     const int32_t h = page.extent("0").cy;
-    page.control(0, "STATIC", fileSizeText(wizard), kLabelStyle, 40, bottom + 8, page.W() - 80, h, IDC_FILE_SIZE);
+    page.control(0, "STATIC", fileSizeText(wizard), kLabelStyle, 40, bottom + 8, page.W() - 80, h,
+                 IDC_FILE_SIZE);
     page.disable(IDC_FILE_BACK);
     page.finish(IDC_FILE_NEXT);
 }
 
-void showFileSize(MakerWizard& wizard) { setItemText(wizard.window->handle(), IDC_FILE_SIZE, fileSizeText(wizard)); }
+void showFileSize(MakerWizard& wizard) {
+    setItemText(wizard.window->handle(), IDC_FILE_SIZE, fileSizeText(wizard));
+}
 
 void SizePage(MakerWizard& wizard) {
     MakerPage page(wizard);
@@ -109,16 +113,19 @@ void SizePage(MakerWizard& wizard) {
     page.heading(page.text(kSizeHeading));
     const int32_t E = page.editHeight(), row = E + 8;
     const int32_t y = page.top();
-    const int32_t column =
-        24 + std::max({page.choiceWidth(kSizeMedium), page.choiceWidth(kSizeParts), page.choiceWidth(kSizeCustom)}) + 8;
+    const int32_t column = 24 +
+                           std::max({page.choiceWidth(kSizeMedium), page.choiceWidth(kSizeParts),
+                                     page.choiceWidth(kSizeCustom)}) +
+                           8;
     const SizeKind kind = wizard.size.kind;
     // The radios one after the other, one group for the arrow keys; the list ends it.
     page.choice(kSizeMedium, kRadioStyle | WS_GROUP, 24, y, E, IDC_SIZE_MEDIUM, kind == SizeKind::Medium);
     page.choice(kSizeParts, kRadioStyle, 24, y + row, E, IDC_SIZE_PARTS, kind == SizeKind::Parts);
     page.choice(kSizeCustom, kRadioStyle, 24, y + 2 * row, E, IDC_SIZE_CUSTOM, kind == SizeKind::Custom);
 
-    const HWND list = page.control(0, "COMBOBOX", "", kButtonStyle | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                   column, y, std::min(280, page.W() - 24 - column), 8 * E, IDC_SIZE_MEDIUM_LIST);
+    const HWND list =
+        page.control(0, "COMBOBOX", "", kButtonStyle | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST, column, y,
+                     std::min(280, page.W() - 24 - column), 8 * E, IDC_SIZE_MEDIUM_LIST);
     int selected = 0, index = 0;
     for (const NamedVolumeSize& medium : namedVolumeSizes()) {
         addListItem(list, std::string(mediumLabel(medium.name, wizard.japanese)));
@@ -135,8 +142,8 @@ void SizePage(MakerWizard& wizard) {
     page.labelAt(page.text(kSizeUnitsHint), column + 108, y + 2 * row, E);
 
     const int32_t previewTop = y + 3 * row + 4;
-    page.control(0, "STATIC", "", kLabelStyle, 24, previewTop, page.W() - 48, page.H() - page.bh() - 24 - previewTop,
-                 IDC_SIZE_PREVIEW);
+    page.control(0, "STATIC", "", kLabelStyle, 24, previewTop, page.W() - 48,
+                 page.H() - page.bh() - 24 - previewTop, IDC_SIZE_PREVIEW);
     updateSizePreview(wizard);
     page.finish(IDC_SIZE_NEXT);
 }
@@ -145,18 +152,22 @@ void updateSizePreview(MakerWizard& wizard) {
     const SplitPlan plan = wizard.plan();
     std::string line;
     switch (plan.problem) {
-    case PlanProblem::None:
-        line = formatText(wizard.text(kPreview).c_str(), groupedNumber(plan.count).c_str(),
-                          namesPreview(plan.stem, plan.count).c_str());
-        break;
-    case PlanProblem::BadSize: line = wizard.text(kPreviewBadSize); break;
-    case PlanProblem::BadParts: line = wizard.text(kPreviewBadParts); break;
-    case PlanProblem::NoRoom:
-        line = formatText(wizard.text(kPreviewNoRoom).c_str(), groupedNumber(plan.count).c_str());
-        break;
-    case PlanProblem::TooMany:
-        line = formatText(wizard.text(kPreviewTooMany).c_str(), groupedNumber(plan.count).c_str());
-        break;
+        case PlanProblem::None:
+            line = formatText(wizard.text(kPreview).c_str(), groupedNumber(plan.count).c_str(),
+                              namesPreview(plan.stem, plan.count).c_str());
+            break;
+        case PlanProblem::BadSize:
+            line = wizard.text(kPreviewBadSize);
+            break;
+        case PlanProblem::BadParts:
+            line = wizard.text(kPreviewBadParts);
+            break;
+        case PlanProblem::NoRoom:
+            line = formatText(wizard.text(kPreviewNoRoom).c_str(), groupedNumber(plan.count).c_str());
+            break;
+        case PlanProblem::TooMany:
+            line = formatText(wizard.text(kPreviewTooMany).c_str(), groupedNumber(plan.count).c_str());
+            break;
     }
     setItemText(wizard.window->handle(), IDC_SIZE_PREVIEW, line);
 }
@@ -172,7 +183,8 @@ void ProtectionPage(MakerWizard& wizard) {
     const int32_t passwordRow = y + 2 * radioRow;
     const int32_t keyFileRadio = passwordRow + E + 4;
     const int32_t keyFileRow = keyFileRadio + radioRow;
-    page.choice(kProtectNone, kRadioStyle | WS_GROUP, 24, y, radioRow, IDC_PROTECT_NONE, chosen == Protection::None);
+    page.choice(kProtectNone, kRadioStyle | WS_GROUP, 24, y, radioRow, IDC_PROTECT_NONE,
+                chosen == Protection::None);
     page.choice(kProtectPassword, kRadioStyle, 24, y + radioRow, radioRow, IDC_PROTECT_PASSWORD,
                 chosen == Protection::Password);
     page.choice(kProtectKeyFile, kRadioStyle, 24, keyFileRadio, radioRow, IDC_PROTECT_KEYFILE,
@@ -181,29 +193,32 @@ void ProtectionPage(MakerWizard& wizard) {
     const int32_t again = page.extent(kProtectAgain).cx;
     const int32_t passwordWidth = (W - 24 - 40 - 16 - again) / 2;
     const DWORD masked = kEditStyle | ES_PASSWORD;
-    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.password, masked | WS_GROUP, 40, passwordRow, passwordWidth, E,
-                 IDC_PASSWORD_EDIT);
+    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.password, masked | WS_GROUP, 40, passwordRow, passwordWidth,
+                 E, IDC_PASSWORD_EDIT);
     page.labelAt(page.text(kProtectAgain), 40 + passwordWidth + 8, passwordRow, E);
     page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.passwordAgain, masked, W - 24 - passwordWidth, passwordRow,
                  passwordWidth, E, IDC_PASSWORD_AGAIN);
-    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.keyFilePath, kEditStyle, 40, keyFileRow, W - 24 - B - 8 - 40, E,
-                 IDC_KEYFILE_EDIT);
-    page.control(0, "BUTTON", page.text(kTextBrowse), kButtonStyle, W - 24 - B, keyFileRow, B, E, IDC_KEYFILE_BROWSE);
+    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.keyFilePath, kEditStyle, 40, keyFileRow,
+                 W - 24 - B - 8 - 40, E, IDC_KEYFILE_EDIT);
+    page.control(0, "BUTTON", page.text(kTextBrowse), kButtonStyle, W - 24 - B, keyFileRow, B, E,
+                 IDC_KEYFILE_BROWSE);
 
     // The recipient's wizard: two rows of two choices each, after a label.
     const int32_t languageRow = keyFileRow + E + 12, programRow = languageRow + radioRow + 4;
     const int32_t column =
         24 + std::max(page.extent(kRecipientLanguage).cx, page.extent(kRecipientProgram).cx) + 12;
-    const int32_t second = column + std::max(page.choiceWidth(kRecipientJapanese), page.choiceWidth(kProgram32)) + 16;
+    const int32_t second =
+        column + std::max(page.choiceWidth(kRecipientJapanese), page.choiceWidth(kProgram32)) + 16;
     page.labelAt(page.text(kRecipientLanguage), 24, languageRow, radioRow);
-    page.choice(kRecipientJapanese, kRadioStyle | WS_GROUP, column, languageRow, radioRow, IDC_LANGUAGE_JAPANESE,
-                !wizard.englishWizard);
+    page.choice(kRecipientJapanese, kRadioStyle | WS_GROUP, column, languageRow, radioRow,
+                IDC_LANGUAGE_JAPANESE, !wizard.englishWizard);
     page.choice(kRecipientEnglish, kRadioStyle, second, languageRow, radioRow, IDC_LANGUAGE_ENGLISH,
                 wizard.englishWizard);
     page.control(0, "STATIC", page.text(kRecipientProgram), kLabelStyle | WS_GROUP, 24,
-                 programRow + (radioRow - page.extent(kRecipientProgram).cy) / 2, page.extent(kRecipientProgram).cx,
-                 page.extent(kRecipientProgram).cy, 0);
-    page.choice(kProgram32, kRadioStyle | WS_GROUP, column, programRow, radioRow, IDC_PROGRAM_32, !wizard.x64);
+                 programRow + (radioRow - page.extent(kRecipientProgram).cy) / 2,
+                 page.extent(kRecipientProgram).cx, page.extent(kRecipientProgram).cy, 0);
+    page.choice(kProgram32, kRadioStyle | WS_GROUP, column, programRow, radioRow, IDC_PROGRAM_32,
+                !wizard.x64);
     page.choice(kProgram64, kRadioStyle, second, programRow, radioRow, IDC_PROGRAM_64, wizard.x64);
 
     updateProtectionFields(page.parent());
@@ -231,11 +246,17 @@ std::string summaryText(const MakerWizard& wizard) {
     const SplitPlan plan = wizard.plan();
     std::string size;
     switch (wizard.size.kind) {
-    case SizeKind::Medium: size = std::string(mediumLabel(wizard.size.medium, wizard.japanese)); break;
-    case SizeKind::Parts: size = formatText(wizard.text(kSummaryParts).c_str(), wizard.size.parts.c_str()); break;
-    case SizeKind::Custom: size = wizard.size.custom; break;
+        case SizeKind::Medium:
+            size = std::string(mediumLabel(wizard.size.medium, wizard.japanese));
+            break;
+        case SizeKind::Parts:
+            size = formatText(wizard.text(kSummaryParts).c_str(), wizard.size.parts.c_str());
+            break;
+        case SizeKind::Custom:
+            size = wizard.size.custom;
+            break;
     }
-    const MakerText protection = wizard.protection == Protection::Password ? kProtectPassword
+    const MakerText protection = wizard.protection == Protection::Password  ? kProtectPassword
                                  : wizard.protection == Protection::KeyFile ? kProtectKeyFile
                                                                             : kProtectNone;
     const auto plain = [&](MakerText index) {  // without the access key
@@ -248,11 +269,13 @@ std::string summaryText(const MakerWizard& wizard) {
     std::string text = wizard.text(kSummaryFile) + wizard.inputPath + "\r\n";
     text += wizard.text(kSummarySize) + size + "\r\n";
     text += formatText(wizard.text(kPreview).c_str(), groupedNumber(plan.count).c_str(),
-                       namesPreview(plan.stem, plan.count).c_str()) + "\r\n";
+                       namesPreview(plan.stem, plan.count).c_str()) +
+            "\r\n";
     text += wizard.text(kSummaryProtection) + plain(protection) +
             (wizard.protection == Protection::KeyFile ? " " + wizard.keyFilePath : "") + "\r\n";
-    text += wizard.text(kSummaryWizard) + plain(wizard.englishWizard ? kRecipientEnglish : kRecipientJapanese) +
-            ", " + plain(wizard.x64 ? kProgram64 : kProgram32) + "\r\n";
+    text += wizard.text(kSummaryWizard) +
+            plain(wizard.englishWizard ? kRecipientEnglish : kRecipientJapanese) + ", " +
+            plain(wizard.x64 ? kProgram64 : kProgram32) + "\r\n";
     text += wizard.text(kSummaryFolder) + wizard.outputFolder + "\r\n\r\n";
     return text + wizard.text(kSummaryCommand) + "\r\n" + splitCommandLine(wizard.commandChoices());
 }
@@ -264,12 +287,13 @@ void SummaryPage(MakerWizard& wizard) {
     page.footer(page.text(kSummaryPrompt));
     const int32_t y = page.top();
     const SIZE check = page.extent(kVerifyAfter);
-    const int32_t checkTop = page.H() - page.bh() - 32 - page.extent(kSummaryPrompt).cy - check.cy * 3 / 2 - 6;
+    const int32_t checkTop =
+        page.H() - page.bh() - 32 - page.extent(kSummaryPrompt).cy - check.cy * 3 / 2 - 6;
     page.control(WS_EX_CLIENTEDGE, "EDIT", summaryText(wizard),
-                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 24, y, page.W() - 48,
-                 checkTop - 6 - y, IDC_SUMMARY_TEXT);
-    page.choice(kVerifyAfter, kButtonStyle | BS_AUTOCHECKBOX, 24, checkTop, check.cy * 3 / 2, IDC_VERIFY_AFTER,
-                wizard.verifyAfter);
+                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 24, y,
+                 page.W() - 48, checkTop - 6 - y, IDC_SUMMARY_TEXT);
+    page.choice(kVerifyAfter, kButtonStyle | BS_AUTOCHECKBOX, 24, checkTop, check.cy * 3 / 2,
+                IDC_VERIFY_AFTER, wizard.verifyAfter);
     page.finish(IDC_SUMMARY_NEXT);
 }
 
@@ -283,7 +307,8 @@ void MakingPage(MakerWizard& wizard) {
     }
     page.buttons(IDC_MAKING_BACK, kTextNext, false);
     page.heading(page.text(wizard.verifying ? kVerifyingHeading : kMakingHeading));
-    page.control(0, "STATIC", "", kLabelStyle, 24, page.top(), W - 48, page.extent("0").cy, IDC_MAKING_STATUS);
+    page.control(0, "STATIC", "", kLabelStyle, 24, page.top(), W - 48, page.extent("0").cy,
+                 IDC_MAKING_STATUS);
     page.disable(IDC_MAKING_BACK);
     page.disable(IDC_MAKING_NEXT);
     page.finish(0);
@@ -299,7 +324,8 @@ std::string progressLine(const MakerWizard& wizard, uint64_t done, uint64_t tota
                       : formatText(wizard.text(kTimeLeftMinutes).c_str(), unsigned(s / 60), unsigned(s % 60));
     }
     return formatText(wizard.text(kProgressLine).c_str(), shortSize(double(done)).c_str(),
-                      shortSize(double(total)).c_str(), rate > 0 ? shortSize(rate).c_str() : "-", left.c_str());
+                      shortSize(double(total)).c_str(), rate > 0 ? shortSize(rate).c_str() : "-",
+                      left.c_str());
 }
 
 void DonePage(MakerWizard& wizard) {
@@ -307,19 +333,20 @@ void DonePage(MakerWizard& wizard) {
     page.buttons(IDC_DONE_BACK, kTextFinish, true);
     page.heading(page.text(kDoneHeading));
     const SplitPlan plan = wizard.plan();
-    std::string text = wizard.text(kDoneSend) + "\n    " + namesPreview(plan.stem, wizard.madeFiles.size() - 1) +
-                       "\n" + wizard.text(kSummaryFolder) + wizard.outputFolder;
+    std::string text = wizard.text(kDoneSend) + "\n    " +
+                       namesPreview(plan.stem, wizard.madeFiles.size() - 1) + "\n" +
+                       wizard.text(kSummaryFolder) + wizard.outputFolder;
     if (!wizard.checkResult.empty()) text += "\n\n" + wizard.checkResult;
     const int32_t y = page.top();
     const SIZE open = page.extent(kOpenFolder);
     const int32_t openHeight = open.cy * 7 / 4;
     const int32_t openTop = page.H() - page.bh() - 24 - openHeight - 8;
     page.control(0, "STATIC", text, kLabelStyle, 24, y, page.W() - 48, openTop - 8 - y, IDC_DONE_TEXT);
-    page.control(0, "BUTTON", page.text(kOpenFolder), kButtonStyle, 24, openTop, open.cx + 2 * open.cy, openHeight,
-                 IDC_OPEN_FOLDER);
+    page.control(0, "BUTTON", page.text(kOpenFolder), kButtonStyle, 24, openTop, open.cx + 2 * open.cy,
+                 openHeight, IDC_OPEN_FOLDER);
     page.disable(IDC_DONE_BACK);
     page.disable(IDC_DONE_CANCEL);
     page.finish(IDC_DONE_NEXT);
 }
 
-} // namespace zrk::maker
+}  // namespace zrk::maker

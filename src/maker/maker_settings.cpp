@@ -18,9 +18,9 @@ constexpr char kSection[] = "maker";
 std::string readValue(const std::string& path, const char* key) {
     if (!hasWideCalls() || !wideCalls().GetPrivateProfileStringW) return {};
     std::vector<char16_t> value(32768);
-    const DWORD length =
-        wideCalls().GetPrivateProfileStringW(wideChars(utf8ToWide(kSection)), wideChars(utf8ToWide(key)), L"",
-                                             wideChars(value.data()), DWORD(value.size()), wideChars(utf8ToWide(path)));
+    const DWORD length = wideCalls().GetPrivateProfileStringW(
+        wideChars(utf8ToWide(kSection)), wideChars(utf8ToWide(key)), L"", wideChars(value.data()),
+        DWORD(value.size()), wideChars(utf8ToWide(path)));
     return wideToUtf8(std::u16string_view(value.data(), length));
 }
 
@@ -34,13 +34,14 @@ constexpr std::array<const char*, 3> kSizeKinds = {"medium", "parts", "custom"};
 constexpr std::array<const char*, 3> kProtections = {"none", "password", "keyfile"};
 
 // The index of `value` in `names`, or `fallback`.
-template <size_t N> int indexOf(const std::array<const char*, N>& names, const std::string& value, int fallback) {
+template <size_t N>
+int indexOf(const std::array<const char*, N>& names, const std::string& value, int fallback) {
     for (size_t i = 0; i < N; ++i)
         if (value == names[i]) return int(i);
     return fallback;
 }
 
-} // namespace
+}  // namespace
 
 std::string settingsPath() {
     wchar_t folder[MAX_PATH] = {};
@@ -52,16 +53,20 @@ std::string settingsPath() {
 void loadChoices(MakerWizard& wizard, const std::string& path) {
     if (path.empty()) return;
     wizard.size.kind = SizeKind(indexOf(kSizeKinds, readValue(path, "size"), int(wizard.size.kind)));
-    if (const std::string medium = readValue(path, "medium"); namedVolumeSize(medium)) wizard.size.medium = medium;
+    if (const std::string medium = readValue(path, "medium"); namedVolumeSize(medium))
+        wizard.size.medium = medium;
     if (const std::string parts = readValue(path, "parts"); !parts.empty()) wizard.size.parts = parts;
     if (const std::string custom = readValue(path, "custom"); !custom.empty()) wizard.size.custom = custom;
-    wizard.protection = Protection(indexOf(kProtections, readValue(path, "protection"), int(wizard.protection)));
+    wizard.protection =
+        Protection(indexOf(kProtections, readValue(path, "protection"), int(wizard.protection)));
     wizard.keyFilePath = readValue(path, "keyfile");
     if (const std::string language = readValue(path, "language"); !language.empty())
         wizard.englishWizard = language == "en";
-    if (const std::string program = readValue(path, "program"); !program.empty()) wizard.x64 = program == "x64";
+    if (const std::string program = readValue(path, "program"); !program.empty())
+        wizard.x64 = program == "x64";
     wizard.outputFolder = readValue(path, "folder");
-    if (const std::string verify = readValue(path, "verify"); !verify.empty()) wizard.verifyAfter = verify != "0";
+    if (const std::string verify = readValue(path, "verify"); !verify.empty())
+        wizard.verifyAfter = verify != "0";
 }
 
 int saveChoices(const MakerWizard& wizard, const std::string& path) {
@@ -90,4 +95,4 @@ int saveChoices(const MakerWizard& wizard, const std::string& path) {
     return written;
 }
 
-} // namespace zrk::maker
+}  // namespace zrk::maker

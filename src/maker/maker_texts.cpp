@@ -14,10 +14,12 @@ constexpr Pair kTexts[] = {
     {kMake, "作成(&M)", "&Make"},
     {kFileHeading, "分割するファイルを選んでください。", "Choose the file to split."},
     {kFileLabel, "ファイル", "File"},
-    {kFilePrompt, "ファイルをこのウィンドウにドロップすることもできます。", "You can also drop the file onto this window."},
+    {kFilePrompt, "ファイルをこのウィンドウにドロップすることもできます。",
+     "You can also drop the file onto this window."},
     {kFileSize, "サイズ: %s バイト", "Size: %s bytes"},
     {kFileMissing, "ファイルが見つかりません。", "The file does not exist."},
-    {kFileIsFolder, "フォルダは分割できません。ファイルを選んでください。", "That is a folder; choose a file."},
+    {kFileIsFolder, "フォルダは分割できません。ファイルを選んでください。",
+     "That is a folder; choose a file."},
     {kFileEmpty, "ファイルを選んでください。", "Choose a file first."},
     {kSizeHeading, "ボリュームの大きさを選んでください。", "How large should each volume be?"},
     {kSizeMedium, "メディアに合わせる(&M)", "For a &medium"},
@@ -59,7 +61,8 @@ constexpr Pair kTexts[] = {
     {kVerifyAfter, "作成後に読み戻して検証する(&V)", "&Verify the archive after making it"},
     {kStubMissing, "結合プログラムが見つかりません。", "The combining program was not found."},
     {kAskReplace, "次のファイルは既にあります。置き換えますか？", "These files exist already. Replace them?"},
-    {kAskManyVolumes, "ボリュームが %s 個になります。作成しますか？", "That makes %s volumes. Make them all?"},
+    {kAskManyVolumes, "ボリュームが %s 個になります。作成しますか？",
+     "That makes %s volumes. Make them all?"},
     {kSameAsInput, "出力ファイルが元のファイルと同じです。別のフォルダを選んでください。",
      "An output file would be the file itself; choose another folder."},
     {kMakingHeading, "アーカイブを作成中...", "Making the archive..."},
@@ -81,7 +84,8 @@ constexpr Pair kTexts[] = {
 };
 static_assert(std::size(kTexts) == kMakerTextCount);
 
-template <bool Japanese> MakerTexts table() {
+template <bool Japanese>
+MakerTexts table() {
     MakerTexts texts{};
     for (const Pair& pair : kTexts) texts[pair.index] = Japanese ? pair.japanese : pair.english;
     return texts;
@@ -99,7 +103,7 @@ constexpr Medium kMedia[] = {
     {"email", "メール添付 (25 MB)", "E-mail attachment (25 MB)"},
 };
 
-} // namespace
+}  // namespace
 
 const MakerTexts& japaneseTexts() {
     static const MakerTexts texts = table<true>();
@@ -117,4 +121,4 @@ std::string_view mediumLabel(std::string_view name, bool japanese) {
     return {};
 }
 
-} // namespace zrk::maker
+}  // namespace zrk::maker

@@ -20,8 +20,8 @@ SplitPlan planSplit(const std::string& fileName, uint64_t fileSize, const SizeCh
     plan.stem = archiveStem(fileName);
     if (choice.kind == SizeKind::Parts) {
         const std::string& text = choice.parts;
-        const bool digits = !text.empty() && text.size() <= 6 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
+        const bool digits =
+            !text.empty() && text.size() <= 6 && text.find_first_not_of("0123456789") == std::string::npos;
         const uint64_t parts = digits ? std::stoull(text) : 0;
         if (parts == 0) {
             plan.problem = PlanProblem::BadParts;
@@ -31,8 +31,8 @@ SplitPlan planSplit(const std::string& fileName, uint64_t fileSize, const SizeCh
         plan.count = parts;
         return plan;
     }
-    const std::optional<uint64_t> size = choice.kind == SizeKind::Medium ? namedVolumeSize(choice.medium)
-                                                                          : tool::parseSize(choice.custom);
+    const std::optional<uint64_t> size =
+        choice.kind == SizeKind::Medium ? namedVolumeSize(choice.medium) : tool::parseSize(choice.custom);
     if (!size) {
         plan.problem = PlanProblem::BadSize;
         return plan;
@@ -51,14 +51,15 @@ SplitPlan planSplit(const std::string& fileName, uint64_t fileSize, const SizeCh
 
 std::vector<std::string> archiveNames(const std::string& stem, uint64_t count) {
     std::vector<std::string> names{stem + ".exe"};
-    for (uint64_t v = 1; v <= count; ++v) names.push_back(formatText("%s.%03u.zrd", stem.c_str(), unsigned(v)));
+    for (uint64_t v = 1; v <= count; ++v)
+        names.push_back(formatText("%s.%03u.zrd", stem.c_str(), unsigned(v)));
     return names;
 }
 
 std::string namesPreview(const std::string& stem, uint64_t count) {
     if (count > 4)
-        return formatText("%s.exe, %s.001.zrd, %s.002.zrd … %s.%03u.zrd", stem.c_str(), stem.c_str(), stem.c_str(),
-                          stem.c_str(), unsigned(count));
+        return formatText("%s.exe, %s.001.zrd, %s.002.zrd … %s.%03u.zrd", stem.c_str(), stem.c_str(),
+                          stem.c_str(), stem.c_str(), unsigned(count));
     std::string text;
     for (const std::string& name : archiveNames(stem, count)) text += (text.empty() ? "" : ", ") + name;
     return text;
@@ -85,9 +86,15 @@ std::string quoteArgument(const std::string& argument) {
 std::string splitCommandLine(const CommandChoices& choices) {
     std::string line = "zrk split " + quoteArgument(choices.input);
     switch (choices.size.kind) {
-    case SizeKind::Medium: line += " -s " + choices.size.medium; break;
-    case SizeKind::Parts: line += " -n " + choices.size.parts; break;
-    case SizeKind::Custom: line += " -s " + quoteArgument(choices.size.custom); break;
+        case SizeKind::Medium:
+            line += " -s " + choices.size.medium;
+            break;
+        case SizeKind::Parts:
+            line += " -n " + choices.size.parts;
+            break;
+        case SizeKind::Custom:
+            line += " -s " + quoteArgument(choices.size.custom);
+            break;
     }
     if (choices.protection == 1) line += " --password-prompt";
     if (choices.protection == 2) line += " -k " + quoteArgument(choices.keyFile);
@@ -96,4 +103,4 @@ std::string splitCommandLine(const CommandChoices& choices) {
     return line + " -o " + quoteArgument(choices.outputFolder);
 }
 
-} // namespace zrk::maker
+}  // namespace zrk::maker

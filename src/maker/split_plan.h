@@ -12,19 +12,19 @@ enum class SizeKind { Medium, Parts, Custom };
 
 struct SizeChoice {
     SizeKind kind = SizeKind::Medium;
-    std::string medium = "dvd";  // a name of namedVolumeSizes()
-    std::string parts = "2";     // as typed
-    std::string custom = "700M"; // as typed, in the units `zrk split -s` takes
+    std::string medium = "dvd";   // a name of namedVolumeSizes()
+    std::string parts = "2";      // as typed
+    std::string custom = "700M";  // as typed, in the units `zrk split -s` takes
 };
 
 enum class PlanProblem { None, BadSize, BadParts, NoRoom, TooMany };
 
 struct SplitPlan {
     PlanProblem problem = PlanProblem::None;
-    uint64_t volumeSize = 0;   // one of the two goes to ArchiveWriter
+    uint64_t volumeSize = 0;  // one of the two goes to ArchiveWriter
     uint32_t volumeCount = 0;
-    uint64_t count = 0;        // the volumes it makes; for NoRoom, the smallest volume
-    std::string stem;          // <stem>.exe, <stem>.001.zrd ...
+    uint64_t count = 0;  // the volumes it makes; for NoRoom, the smallest volume
+    std::string stem;    // <stem>.exe, <stem>.001.zrd ...
 };
 
 // Volume numbers have at most six digits in the names the writer gives.
@@ -55,4 +55,4 @@ std::string splitCommandLine(const CommandChoices& choices);
 // An argument as the Windows command line takes it back whole.
 std::string quoteArgument(const std::string& argument);
 
-} // namespace zrk::maker
+}  // namespace zrk::maker

@@ -14,7 +14,7 @@ constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 // Tab stops at the edits too, or a user without a mouse could not reach them.
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 
-} // namespace
+}  // namespace
 
 PageBuilder::PageBuilder(HWND parent, HFONT font, int32_t width, int32_t height, const MessageTable& messages)
     : parent_(parent), font_(font), width_(width), height_(height), messages_(messages) {
@@ -38,8 +38,8 @@ int32_t PageBuilder::lineHeight() const {
     return metrics.tmHeight + metrics.tmExternalLeading;
 }
 
-HWND PageBuilder::control(DWORD exStyle, const char* cls, std::string_view text, DWORD style, int x, int y, int w,
-                          int h, int id) const {
+HWND PageBuilder::control(DWORD exStyle, const char* cls, std::string_view text, DWORD style, int x, int y,
+                          int w, int h, int id) const {
     return createControl(font_, exStyle, cls, text, style, x, y, w, h, parent_, id);
 }
 
@@ -53,8 +53,8 @@ void PageBuilder::frame() const { etchedFrame(parent_, 8, 8, W() - 16, H() - bh(
 void PageBuilder::buttons(int firstId, std::string_view middleText, bool middleIsDefault) const {
     const int y = H() - bh() - 8;
     control(0, "BUTTON", text(kTextBack), kButtonStyle, W() - 3 * bw() - 16, y, bw(), bh(), firstId);
-    control(0, "BUTTON", middleText, kButtonStyle | (middleIsDefault ? BS_DEFPUSHBUTTON : 0), W() - 2 * bw() - 16, y,
-            bw(), bh(), firstId + 1);
+    control(0, "BUTTON", middleText, kButtonStyle | (middleIsDefault ? BS_DEFPUSHBUTTON : 0),
+            W() - 2 * bw() - 16, y, bw(), bh(), firstId + 1);
     control(0, "BUTTON", text(kTextCancel), kButtonStyle, W() - bw() - 8, y, bw(), bh(), firstId + 2);
 }
 
@@ -68,7 +68,8 @@ int32_t PageBuilder::pathField(int32_t top, std::string_view caption, std::strin
     const int32_t B = browse.cx + 2 * browse.cy;
     etchedFrame(parent_, 24, top + g, W() - 48, E + 4 * g);
     control(0, "STATIC", caption, kLabelStyle | SS_CENTER, 24 + g, top, label.cx + 4, label.cy, 0);
-    control(0, "BUTTON", text(kTextBrowse), kButtonStyle, W() - M - B, top + 3 * g, B, browse.cy * 7 / 4, browseId);
+    control(0, "BUTTON", text(kTextBrowse), kButtonStyle, W() - M - B, top + 3 * g, B, browse.cy * 7 / 4,
+            browseId);
     control(WS_EX_CLIENTEDGE, "EDIT", path, kEditStyle, M, top + 3 * g, W() - 2 * M - B - 8, E, editId);
     return top + g + E + 4 * g;
 }
@@ -78,4 +79,4 @@ void PageBuilder::finish(int focusId) const {
     if (focusId) SetFocus(GetDlgItem(parent_, focusId));
 }
 
-} // namespace zrk
+}  // namespace zrk

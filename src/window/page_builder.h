@@ -28,8 +28,8 @@ public:
     SIZE extent(MessageText index) const { return extent(text(index)); }
     int32_t lineHeight() const;
 
-    HWND control(DWORD exStyle, const char* cls, std::string_view text, DWORD style, int x, int y, int w, int h,
-                 int id) const;
+    HWND control(DWORD exStyle, const char* cls, std::string_view text, DWORD style, int x, int y, int w,
+                 int h, int id) const;
     HWND label(std::string_view text, int x, int y) const;
     HWND label(MessageText index, int x, int y) const { return label(text(index), x, y); }
 
@@ -64,4 +64,4 @@ private:
     Selection oldFont_;
 };
 
-} // namespace zrk
+}  // namespace zrk

@@ -9,14 +9,16 @@ namespace driver {
 
 std::wstring wide(const std::string& text) {
     std::wstring out(text.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), int(out.size()));
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), int(out.size()));
     out.resize(n > 0 ? size_t(n) : 0);
     return out;
 }
 
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(size_t(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
     return out;
@@ -26,7 +28,8 @@ std::string utf8(const std::wstring& text) {
 std::wstring windowText(HWND window) {
     wchar_t buffer[4096] = {};
     DWORD_PTR result = 0;
-    if (window) SendMessageTimeoutW(window, WM_GETTEXT, 4096, LPARAM(buffer), SMTO_ABORTIFHUNG, 2000, &result);
+    if (window)
+        SendMessageTimeoutW(window, WM_GETTEXT, 4096, LPARAM(buffer), SMTO_ABORTIFHUNG, 2000, &result);
     return buffer;
 }
 
@@ -34,8 +37,10 @@ std::wstring windowText(HWND window) {
 std::string oneLine(const std::wstring& text) {
     std::string out;
     for (char c : utf8(text)) {
-        if (c == '\n') out += "\\n";
-        else if (c != '\r') out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c != '\r')
+            out += c;
     }
     return out;
 }
@@ -55,8 +60,10 @@ BOOL CALLBACK visit(HWND window, LPARAM parameter) {
     if (process != found.process || !IsWindowVisible(window)) return TRUE;
     wchar_t cls[64] = {};
     GetClassNameW(window, cls, 64);
-    if (std::wcscmp(cls, L"#32770") == 0) found.box = window;
-    else if (windowText(window) == found.title) found.wizard = window;
+    if (std::wcscmp(cls, L"#32770") == 0)
+        found.box = window;
+    else if (windowText(window) == found.title)
+        found.wizard = window;
     return TRUE;
 }
 
@@ -83,12 +90,13 @@ INPUT keyEvent(WORD key, WORD character, DWORD flags) {
     return input;
 }
 
-} // namespace
+}  // namespace
 
 bool startProgram(std::wstring commandLine, PROCESS_INFORMATION& process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process))
         return true;
     say("cannot start " + utf8(commandLine));
     return false;
@@ -124,8 +132,6 @@ void click(HWND parent, int id) {
 void type(HWND parent, int id, const std::string& text) {
     if (HWND edit = GetDlgItem(parent, id)) SendMessageW(edit, WM_SETTEXT, 0, LPARAM(wide(text).c_str()));
 }
-
-
 
 // A key pressed and let go, with Shift held when asked.
 void press(WORD key, bool shift) {
@@ -186,7 +192,6 @@ void typeInto(HWND wizard, int id, const char* field, const std::string& text) {
     say(std::string("typed ") + field + ": " + oneLine(windowText(edit)));
 }
 
-
 // The window's client area as it is on the screen, as a 24-bit BMP file. The client
 // area only: without a window manager on the display the frame is not drawn.
 void screenshot(HWND window, const std::string& path) {
@@ -211,7 +216,8 @@ void screenshot(HWND window, const std::string& path) {
     info.biBitCount = 24;
     const DWORD stride = DWORD((w * 3 + 3) & ~3);
     std::vector<unsigned char> pixels(size_t(stride) * size_t(h));
-    GetDIBits(memory, bitmap, 0, UINT(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    GetDIBits(memory, bitmap, 0, UINT(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
+              DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
@@ -243,7 +249,6 @@ void answerBox(HWND box, std::deque<std::string>& answers) {
     for (int i = 0; i < 500 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
 }
 
-
 // The first line of a file, without its line end, as zrk reads a password file.
 bool readFirstLine(const std::string& path, std::string& line) {
     FILE* in = _wfopen(wide(path).c_str(), L"rb");
@@ -268,4 +273,4 @@ std::deque<std::string> list(const std::string& value) {
     return items;
 }
 
-} // namespace driver
+}  // namespace driver

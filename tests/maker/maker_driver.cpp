@@ -164,7 +164,7 @@ int usage() {
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int wmain(int argc, wchar_t** wideArgv) {
     std::vector<std::string> argv;
@@ -174,25 +174,42 @@ int wmain(int argc, wchar_t** wideArgv) {
     options.program = argv[2];
     for (int i = 3; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--english-wizard") options.englishWizard = true;
-        else if (flag == "--x64") options.x64 = true;
-        else if (flag == "--no-verify") options.noVerify = true;
-        else if (i + 1 >= argc) return usage();
+        if (flag == "--english-wizard")
+            options.englishWizard = true;
+        else if (flag == "--x64")
+            options.x64 = true;
+        else if (flag == "--no-verify")
+            options.noVerify = true;
+        else if (i + 1 >= argc)
+            return usage();
         else {
             const std::string value = argv[++i];
-            if (flag == "--file") options.file = value;
-            else if (flag == "--size") options.size = value;
-            else if (flag == "--parts") options.parts = value;
-            else if (flag == "--custom") options.custom = value;
-            else if (flag == "--password") options.password = value, options.passwordGiven = true;
-            else if (flag == "--key-file") options.keyFile = value;
-            else if (flag == "--output") options.output = value;
-            else if (flag == "--answer") options.answers = list(value);
-            else if (flag == "--cancel-at") options.cancelAt = value;
-            else if (flag == "--back-at") options.backAt = value;
-            else if (flag == "--screenshot-dir") options.screenshots = value;
-            else if (flag == "--timeout") options.timeoutSeconds = std::atoi(value.c_str());
-            else return usage();
+            if (flag == "--file")
+                options.file = value;
+            else if (flag == "--size")
+                options.size = value;
+            else if (flag == "--parts")
+                options.parts = value;
+            else if (flag == "--custom")
+                options.custom = value;
+            else if (flag == "--password")
+                options.password = value, options.passwordGiven = true;
+            else if (flag == "--key-file")
+                options.keyFile = value;
+            else if (flag == "--output")
+                options.output = value;
+            else if (flag == "--answer")
+                options.answers = list(value);
+            else if (flag == "--cancel-at")
+                options.cancelAt = value;
+            else if (flag == "--back-at")
+                options.backAt = value;
+            else if (flag == "--screenshot-dir")
+                options.screenshots = value;
+            else if (flag == "--timeout")
+                options.timeoutSeconds = std::atoi(value.c_str());
+            else
+                return usage();
         }
     }
     return run(options);

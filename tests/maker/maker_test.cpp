@@ -10,11 +10,11 @@
 
 #include "../archive/archive_test_support.h"
 #include "../wizard/page_rules.h"
-#include "english_messages.h"
-#include "window/controls.h"
 #include "archive/volume_sizes.h"
+#include "english_messages.h"
 #include "text/system_library_win32.h"
 #include "text/utf.h"
+#include "window/controls.h"
 #include "wizard/wizard_pages.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,8 @@ std::vector<std::string> parsed(const std::string& line) {
     int count = 0;
     LPWSTR* arguments = split(reinterpret_cast<LPCWSTR>(utf8ToWide(line).c_str()), &count);
     std::vector<std::string> result;
-    for (int i = 0; i < count; ++i) result.push_back(wideToUtf8(reinterpret_cast<const char16_t*>(arguments[i])));
+    for (int i = 0; i < count; ++i)
+        result.push_back(wideToUtf8(reinterpret_cast<const char16_t*>(arguments[i])));
     LocalFree(arguments);
     return result;
 }
@@ -99,8 +100,9 @@ TEST(SplitCommandLine, NamesEveryChoiceButThePassword) {
     choices.protection = 1;
     choices.english = true;
     choices.x64 = true;
-    EXPECT_EQ(splitCommandLine(choices),
-              "zrk split \"C:\\in\\my film.mkv\" -s \"1.5 GiB\" --password-prompt --lang en --arch x64 -o D:\\out");
+    EXPECT_EQ(
+        splitCommandLine(choices),
+        "zrk split \"C:\\in\\my film.mkv\" -s \"1.5 GiB\" --password-prompt --lang en --arch x64 -o D:\\out");
     choices.size = parts("4");
     choices.protection = 2;
     choices.keyFile = "C:\\k.jpg";
@@ -167,13 +169,16 @@ TEST(MakerSettings, ChoicesComeBackAndNoPasswordIsKept) {
 class ArchiveCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ArchiveWriterOptions options = testing::writerOptions(source, out, "data.bin", testing::patternBytes(5000, 7));
+        ArchiveWriterOptions options =
+            testing::writerOptions(source, out, "data.bin", testing::patternBytes(5000, 7));
         options.volumeCount = 3;
         options.password = "pw";
         ArchiveWriter writer(options);
         ASSERT_EQ(writer.write(), 1) << writer.error();
     }
-    std::string check() { return checkArchive(out.path("archive.exe"), Key::password("pw"), [](uint64_t, uint64_t) {}); }
+    std::string check() {
+        return checkArchive(out.path("archive.exe"), Key::password("pw"), [](uint64_t, uint64_t) {});
+    }
     testing::ScratchFolder source, out;
 };
 
@@ -195,8 +200,8 @@ struct PageCase {
     const char* name;
     void (*build)(MakerWizard&);
 };
-const PageCase kPages[] = {{"File", FilePage},       {"Size", SizePage},     {"Protection", ProtectionPage},
-                           {"Folder", FolderPage},   {"Summary", SummaryPage}, {"Making", MakingPage},
+const PageCase kPages[] = {{"File", FilePage},     {"Size", SizePage},       {"Protection", ProtectionPage},
+                           {"Folder", FolderPage}, {"Summary", SummaryPage}, {"Making", MakingPage},
                            {"Done", DonePage}};
 
 class MakerPages : public ::testing::TestWithParam<std::tuple<PageCase, bool>> {
@@ -252,7 +257,8 @@ TEST_P(MakerPages, KeepTheLayoutRules) {
     zrk::testing::expectTextsFit(controls, font);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPages, MakerPages, ::testing::Combine(::testing::ValuesIn(kPages), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(AllPages, MakerPages,
+                         ::testing::Combine(::testing::ValuesIn(kPages), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Japanese" : "English");
@@ -277,12 +283,13 @@ TEST(MakerDrop, AFileDroppedOntoTheWindowBecomesTheInput) {
     auto* drop = static_cast<DropFiles*>(GlobalLock(memory));
     drop->pFiles = sizeof(DropFiles);
     drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DropFiles), name.c_str(), name.size() * sizeof(char16_t));
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DropFiles), name.c_str(),
+                name.size() * sizeof(char16_t));
     GlobalUnlock(memory);
     SendMessageA(window.handle(), WM_DROPFILES, WPARAM(memory), 0);  // the handler frees it
     EXPECT_EQ(makerWizard().inputPath, "C:\\映像\\film.mkv");
     DestroyWindow(window.handle());
 }
 
-} // namespace
-} // namespace zrk::maker
+}  // namespace
+}  // namespace zrk::maker
