@@ -356,15 +356,23 @@ int32_t makerCommandHandler(HWND window, UINT, WPARAM wParam, LPARAM) {
 
 int32_t makerCloseHandler(HWND window, UINT, WPARAM, LPARAM) {
     MakerWizard& wizard = makerWizard();
-    if (!wizard.jobRunning) return 1;
-    // Asked once; the job closes the window itself when it has stopped.
-    if (wizard.stopRequested) return 0;
-    const MakerText question = wizard.verifying ? kAskStopCheck : kAskStop;
-    if (notice(window, wizard.text(question), MB_YESNO | MB_DEFBUTTON2) != IDYES) return 0;
-    wizard.stopRequested = true;
-    if (!wizard.jobRunning) return 1;  // it ended while the question was open
-    EnableWindow(GetDlgItem(window, IDC_MAKING_CANCEL), FALSE);
-    return 0;
+    if (wizard.jobRunning) {
+        // Asked once; the job closes the window itself when it has stopped.
+        if (wizard.stopRequested) return 0;
+        const MakerText question = wizard.verifying ? kAskStopCheck : kAskStop;
+        if (notice(window, wizard.text(question), MB_YESNO | MB_DEFBUTTON2) != IDYES) return 0;
+        wizard.stopMeantMaking = question == kAskStop;
+        wizard.stopRequested = true;
+        if (wizard.jobRunning) {
+            EnableWindow(GetDlgItem(window, IDC_MAKING_CANCEL), FALSE);
+            return 0;
+        }
+    }
+    // The user was told the files go; a stop that came after the last block cannot keep
+    // that promise, so it is said what stays.
+    if (wizard.stopRequested && wizard.stopMeantMaking && !wizard.madeFiles.empty())
+        notice(window, wizard.text(kMadeBeforeStop) + "\n" + wizard.madeFiles.front());
+    return 1;
 }
 
 int32_t makerTimerHandler(HWND window, UINT, WPARAM timer, LPARAM) {

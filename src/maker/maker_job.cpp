@@ -72,6 +72,7 @@ void makingThreadStep(uintptr_t argument) {
     const HWND window = reinterpret_cast<HWND>(argument);
     MakerWizard& wizard = makerWizard();
     wizard.checkResult.clear();
+    wizard.madeFiles.clear();
     std::string failure;
     try {
         failure = make(wizard);
@@ -86,21 +87,22 @@ void makingThreadStep(uintptr_t argument) {
                 problem.empty() ? wizard.text(kVerified) : wizard.text(kVerifyFailed) + "\n" + problem;
         }
     } catch (const MakingStopped&) {
-        wizard.forgetPassword();
-        wizard.jobRunning = 0;
-        PostMessageA(window, WM_CLOSE, 0, 0);
-        return;
     }
     wizard.jobRunning = 0;
     if (!failure.empty()) {
+        // Kept for another try: the password too.
         SetForegroundWindow(window);
         messageBox(window, wizard.text(kMakeFailed) + "\n" + failure, (*wizard.messages)[kTextErrorCaption],
                    MB_OK);
         PostMessageA(window, WM_COMMAND, CMD_SHOW_SUMMARY, 0);
         return;
     }
-    // Made: the password has served; after a failure it is kept for another try.
     wizard.forgetPassword();
+    // The close that asked for the stop waits for this.
+    if (wizard.stopRequested) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return;
+    }
     PostMessageA(window, WM_COMMAND, CMD_SHOW_DONE, 0);
 }
 

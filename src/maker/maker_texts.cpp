@@ -74,6 +74,8 @@ constexpr Pair kTexts[] = {
      "Stop making the archive?\nEvery file made so far is removed."},
     {kAskStopCheck, "検証を中止しますか？\nアーカイブは作成済みで、そのまま残ります。",
      "Stop the check?\nThe archive is made and stays."},
+    {kMadeBeforeStop, "停止の前にアーカイブは完成していたため、そのまま残してあります。",
+     "The archive was complete before the stop, so it stays."},
     {kDoneHeading, "アーカイブを作成しました。", "The archive is ready."},
     {kDoneSend, "次のファイルをまとめて送ってください:", "Send these files together:"},
     {kVerified, "検証しました: すべてのボリュームを正しく読み戻せます。",

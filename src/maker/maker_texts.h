@@ -66,6 +66,7 @@ enum MakerText : size_t {
     kTimeLeftMinutes,
     kAskStop,
     kAskStopCheck,
+    kMadeBeforeStop,
     kDoneHeading,
     kDoneSend,
     kVerified,

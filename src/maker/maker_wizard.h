@@ -113,6 +113,7 @@ struct MakerWizard {
     std::atomic<int32_t> jobRunning{0};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> verifying{false};
+    std::atomic<bool> stopMeantMaking{false};  // the stop was confirmed as one that removes the files
     std::atomic<uint64_t> done{0}, total{0};
     std::atomic<uint32_t> startedAt{0};  // GetTickCount at the start of the current phase
     // The outcome, read once the job has posted CMD_SHOW_DONE.
