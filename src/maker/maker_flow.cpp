@@ -261,6 +261,15 @@ int32_t makerCommandHandler(HWND window, UINT, WPARAM wParam, LPARAM) {
         case IDC_DONE_NEXT:
             PostMessageA(window, WM_CLOSE, 0, 0);
             break;
+        case IDC_FILE_EDIT:
+            // The size line follows a path typed or pasted, too.
+            if (HIWORD(wParam) == EN_CHANGE) {
+                const std::string path = getItemText(window, IDC_FILE_EDIT);
+                wizard.inputPath = path;
+                wizard.inputSize = isFile(makeAbsolute(path)) ? fileSize(makeAbsolute(path)) : 0;
+                showFileSize(wizard);
+            }
+            break;
         case IDC_FILE_BROWSE:
             browseFile(window, wizard);
             break;

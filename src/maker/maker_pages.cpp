@@ -71,8 +71,9 @@ void addListItem(HWND list, const std::string& text) {
         SendMessageA(list, CB_ADDSTRING, 0, LPARAM(utf8ToAnsi(text).c_str()));
 }
 
+// Nothing until the path names a file that has bytes.
 std::string fileSizeText(const MakerWizard& wizard) {
-    if (wizard.inputPath.empty()) return {};
+    if (wizard.inputPath.empty() || wizard.inputSize == 0) return {};
     return formatText(wizard.text(kFileSize).c_str(), groupedNumber(wizard.inputSize).c_str());
 }
 
