@@ -19,9 +19,6 @@
 #include "window/controls.h"
 #include "window/progress_animation.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace zrk::maker {
 namespace {
 

@@ -6,8 +6,6 @@
 #include "size_parser.h"
 #include "text/text_format.h"
 
-#include <cctype>
-
 namespace zrk::maker {
 
 std::string archiveStem(const std::string& fileName) {
