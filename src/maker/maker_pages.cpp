@@ -35,6 +35,7 @@ public:
     std::string text(MakerText index) const { return wizard_.text(index); }
     SIZE extent(MakerText index) const { return extent(text(index)); }
 
+    // Below the heading, a line of text as every page has.
     int32_t top() const { return extent(text(kFileHeading)).cy + 32; }
     int32_t editHeight() const { return extent("0").cy * 7 / 4; }
     int32_t browseWidth() const {
@@ -54,10 +55,9 @@ public:
         const SIZE size = extent(index);
         return size.cx + 2 * size.cy;
     }
-    HWND labelAt(std::string_view text, int x, int y, int rowHeight, int id = 0) const {
+    HWND labelAt(std::string_view text, int x, int y, int rowHeight, DWORD style = kLabelStyle) const {
         const SIZE size = extent(text);
-        return control(0, "STATIC", text, kLabelStyle, x, y + (rowHeight - size.cy) / 2, size.cx, size.cy,
-                       id);
+        return control(0, "STATIC", text, style, x, y + (rowHeight - size.cy) / 2, size.cx, size.cy, 0);
     }
 
 private:
@@ -215,9 +215,8 @@ void ProtectionPage(MakerWizard& wizard) {
                 IDC_LANGUAGE_JAPANESE, !wizard.englishWizard);
     page.choice(kRecipientEnglish, kRadioStyle, second, languageRow, radioRow, IDC_LANGUAGE_ENGLISH,
                 wizard.englishWizard);
-    page.control(0, "STATIC", page.text(kRecipientProgram), kLabelStyle | WS_GROUP, 24,
-                 programRow + (radioRow - page.extent(kRecipientProgram).cy) / 2,
-                 page.extent(kRecipientProgram).cx, page.extent(kRecipientProgram).cy, 0);
+    // The label ends the language group, so the arrow keys stay within each pair.
+    page.labelAt(page.text(kRecipientProgram), 24, programRow, radioRow, kLabelStyle | WS_GROUP);
     page.choice(kProgram32, kRadioStyle | WS_GROUP, column, programRow, radioRow, IDC_PROGRAM_32,
                 !wizard.x64);
     page.choice(kProgram64, kRadioStyle, second, programRow, radioRow, IDC_PROGRAM_64, wizard.x64);
