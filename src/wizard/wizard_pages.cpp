@@ -5,88 +5,27 @@
 #include "platform/handle_traits_win32.h"
 #include "text/call_wrappers_win32.h"
 #include "window/controls.h"
+#include "window/page_builder.h"
 #include "window/progress_animation.h"
 
 namespace zrk {
 
 namespace {
 
-constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 constexpr DWORD kRadioStyle = kButtonStyle | BS_AUTORADIOBUTTON;
 // Tab stops at the edits too, or a user without a mouse could not reach them.
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 
-// One build: the measuring context with the font selected, and the page's sizes.
-class PageBuilder {
+// One build of a page of the combine wizard, which keeps the button size.
+class WizardPage : public PageBuilder {
 public:
-    explicit PageBuilder(CombineWizard& wizard)
-        : wizard_(wizard), parent_(wizard.window->handle()),
-          width_(int32_t(wizard.settings.clientWidth)), height_(int32_t(wizard.settings.clientHeight)) {
-        clearPage(parent_);
-        dc_.reset(CreateCompatibleDC(nullptr));
-        oldFont_ = selectObject(dc_.get(), wizard.font);
-        const ButtonSize buttons = measureButtons(dc_.get(), *wizard.messages);
-        wizard.buttonWidth = buttons.width;
-        wizard.buttonHeight = buttons.height;
+    explicit WizardPage(CombineWizard& wizard)
+        : PageBuilder(wizard.window->handle(), wizard.font, int32_t(wizard.settings.clientWidth),
+                      int32_t(wizard.settings.clientHeight), *wizard.messages) {
+        wizard.buttonWidth = bw();
+        wizard.buttonHeight = bh();
     }
-    PageBuilder(const PageBuilder&) = delete;
-    PageBuilder& operator=(const PageBuilder&) = delete;
-
-    int32_t W() const { return width_; }
-    int32_t H() const { return height_; }
-    int32_t bw() const { return wizard_.buttonWidth; }
-    int32_t bh() const { return wizard_.buttonHeight; }
-    HWND parent() const { return parent_; }
-    const std::string& text(MessageText index) const { return (*wizard_.messages)[index]; }
-
-    SIZE extent(std::string_view text) const {
-        SIZE size{};
-        textExtent(dc_.get(), text, &size);
-        return size;
-    }
-    SIZE extent(MessageText index) const { return extent(text(index)); }
-    int32_t lineHeight() const {
-        TEXTMETRICA metrics{};
-        GetTextMetricsA(dc_.get(), &metrics);
-        return metrics.tmHeight + metrics.tmExternalLeading;
-    }
-
-    HWND control(DWORD exStyle, const char* cls, std::string_view text, DWORD style, int x, int y, int w,
-                 int h, int id) const {
-        return createControl(wizard_.font, exStyle, cls, text, style, x, y, w, h, parent_, id);
-    }
-    HWND label(MessageText index, int x, int y) const {
-        const SIZE size = extent(index);
-        return control(0, "STATIC", text(index), kLabelStyle, x, y, size.cx, size.cy, 0);
-    }
-
-    void frame() const { etchedFrame(parent_, 8, 8, W() - 16, H() - bh() - 24); }
-    void heading(MessageText index) const { label(index, 24, 24); }
-    void footer(MessageText index) const { label(index, 24, H() - bh() - extent(index).cy - 32); }
-
-    // The three buttons of every page; `firstId` is the left one's identifier.
-    void buttons(int firstId, MessageText middleText, bool middleIsDefault) const {
-        const int y = H() - bh() - 8;
-        control(0, "BUTTON", text(kTextBack), kButtonStyle, W() - 3 * bw() - 16, y, bw(), bh(), firstId);
-        control(0, "BUTTON", text(middleText), kButtonStyle | (middleIsDefault ? BS_DEFPUSHBUTTON : 0),
-                W() - 2 * bw() - 16, y, bw(), bh(), firstId + 1);
-        control(0, "BUTTON", text(kTextCancel), kButtonStyle, W() - bw() - 8, y, bw(), bh(), firstId + 2);
-    }
-
-    void disable(int id) const { EnableWindow(GetDlgItem(parent_, id), FALSE); }
-    void finish(int focusId) const {
-        InvalidateRect(parent_, nullptr, FALSE);
-        if (focusId) SetFocus(GetDlgItem(parent_, focusId));
-    }
-
-private:
-    CombineWizard& wizard_;
-    HWND parent_;
-    int32_t width_, height_;
-    // Declared in this order so the font is selected back out before the context goes.
-    CreatedDc dc_;
-    Selection oldFont_;
 };
 
 } // namespace
@@ -111,7 +50,7 @@ int32_t wizardDefaultButtonHandler(HWND window, UINT, WPARAM, LPARAM) {
 }
 
 void IntroPage(CombineWizard& wizard) {
-    PageBuilder page(wizard);
+    WizardPage page(wizard);
     page.frame();
     page.buttons(IDC_INTRO_BACK, kTextNext, true);
     page.heading(kTextIntroHeading);
@@ -121,7 +60,7 @@ void IntroPage(CombineWizard& wizard) {
 }
 
 void DecryptionPage(CombineWizard& wizard) {
-    PageBuilder page(wizard);
+    WizardPage page(wizard);
     page.frame();
     page.buttons(IDC_DECRYPT_BACK, kTextNext, true);
     page.heading(kTextDecryptionHeading);
@@ -164,33 +103,19 @@ void DecryptionPage(CombineWizard& wizard) {
 }
 
 void OutputFolderPage(CombineWizard& wizard) {
-    PageBuilder page(wizard);
+    WizardPage page(wizard);
     page.frame();
     page.buttons(IDC_FOLDER_BACK, kTextNext, true);
     page.heading(kTextFolderHeading);
     page.footer(kTextFolderPrompt);
 
-    const int32_t W = page.W();
-    const int32_t y1 = page.extent(kTextFolderHeading).cy + 32;
-    const int32_t E = page.extent("0").cy * 7 / 4;
-    const SIZE caption = page.extent(kTextOutputFolderLabel);
-    const int32_t g = caption.cy / 2;
-    const int32_t M = 2 * g + 24;
-    const SIZE browse = page.extent(kTextBrowse);
-    const int32_t B = browse.cx + 2 * browse.cy;
-
-    etchedFrame(page.parent(), 24, y1 + g, W - 48, E + 4 * g);
-    page.control(0, "STATIC", page.text(kTextOutputFolderLabel), kLabelStyle | SS_CENTER, 24 + g, y1,
-                 caption.cx + 4, caption.cy, 0);
-    page.control(0, "BUTTON", page.text(kTextBrowse), kButtonStyle, W - M - B, y1 + 3 * g, B,
-                 browse.cy * 7 / 4, IDC_FOLDER_BROWSE);
-    page.control(WS_EX_CLIENTEDGE, "EDIT", wizard.outputFolder, kEditStyle, M, y1 + 3 * g, W - 2 * M - B - 8, E,
-                 IDC_FOLDER_EDIT);
+    page.pathField(page.extent(kTextFolderHeading).cy + 32, page.text(kTextOutputFolderLabel), wizard.outputFolder,
+                   IDC_FOLDER_EDIT, IDC_FOLDER_BROWSE);
     page.finish(IDC_FOLDER_NEXT);
 }
 
 void ReadyPage(CombineWizard& wizard) {
-    PageBuilder page(wizard);
+    WizardPage page(wizard);
     page.frame();
     page.buttons(IDC_READY_BACK, kTextNext, true);
     page.heading(kTextReadyHeading);
@@ -199,7 +124,7 @@ void ReadyPage(CombineWizard& wizard) {
 }
 
 void CombiningPage(CombineWizard& wizard) {
-    PageBuilder page(wizard);
+    WizardPage page(wizard);
     page.frame();
     const int32_t W = page.W(), H = page.H(), bh = page.bh();
     etchedFrame(page.parent(), 23, H - bh - 57, W - 47, 25);
@@ -215,7 +140,7 @@ void CombiningPage(CombineWizard& wizard) {
 }
 
 void FinishedPage(CombineWizard& wizard) {
-    PageBuilder page(wizard);
+    WizardPage page(wizard);
     page.frame();
     page.buttons(IDC_FINISHED_BACK, kTextFinish, true);
     page.heading(kTextFinishedHeading);

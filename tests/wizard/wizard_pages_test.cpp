@@ -4,6 +4,7 @@
 #include "wizard/wizard_pages.h"
 
 #include "english_messages.h"
+#include "page_rules.h"
 #include "platform/handle_traits_win32.h"
 #include "text/utf.h"
 #include "window/controls.h"
@@ -18,105 +19,10 @@
 namespace zrk {
 namespace {
 
-struct Child {
-    HWND handle;
-    int id;
-    std::string cls;
-    DWORD style, exStyle;
-    RECT rect;    // client coordinates of the wizard
-    RECT client;  // the control's own client area (inside any edge)
-    std::string text;
-    bool enabled;
-
-    DWORD kind() const { return style & (cls == "BUTTON" ? BS_TYPEMASK : SS_TYPEMASK); }
-    bool isFrame() const { return cls == "STATIC" && (kind() == SS_GRAYFRAME || kind() == SS_WHITEFRAME); }
-    bool isRadio() const {
-        return cls == "BUTTON" && (kind() == BS_AUTORADIOBUTTON || kind() == BS_RADIOBUTTON);
-    }
-};
-
-std::vector<Child> children(HWND parent) {
-    std::vector<Child> result;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        Child c{};
-        c.handle = child;
-        c.id = GetDlgCtrlID(child);
-        char cls[64] = {};
-        GetClassNameA(child, cls, sizeof cls);
-        c.cls = cls;
-        std::transform(c.cls.begin(), c.cls.end(), c.cls.begin(), ::toupper);
-        c.style = DWORD(GetWindowLongA(child, GWL_STYLE));
-        c.exStyle = DWORD(GetWindowLongA(child, GWL_EXSTYLE));
-        GetWindowRect(child, &c.rect);
-        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&c.rect), 2);
-        GetClientRect(child, &c.client);
-        wchar_t text[512] = {};
-        GetWindowTextW(child, text, 512);
-        c.text = wideToUtf8(reinterpret_cast<const char16_t*>(text));
-        c.enabled = IsWindowEnabled(child) != 0;
-        result.push_back(c);
-    }
-    return result;
-}
-
-// For failure messages: which control.
-std::string describe(const Child& c) { return c.cls + " " + std::to_string(c.id) + " \"" + c.text + "\""; }
-
-const Child* find(const std::vector<Child>& list, int id) {
-    for (const Child& c : list)
-        if (c.id == id) return &c;
-    return nullptr;
-}
-
-bool inside(const RECT& inner, const RECT& outer) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-bool intersect(const RECT& a, const RECT& b) {
-    RECT both;
-    return IntersectRect(&both, &a, &b) != 0;
-}
-
-// A button draws its text without the access-key marks: "&&" shows one '&', a lone '&' none.
-std::string withoutAccessMarks(const std::string& text) {
-    std::string shown;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') ++i;  // the mark; of "&&" the second stays
-        if (i < text.size()) shown += text[i];
-    }
-    return shown;
-}
-
-// A context with the wizard's font, measuring independently of the page code.
-class Measure {
-public:
-    explicit Measure(HFONT font)
-        : dc_(CreateCompatibleDC(nullptr)), selected_(selectObject(dc_.get(), font)) {}
-    SIZE extent(const std::string& text) const {
-        const std::u16string wide = utf8ToWide(text);
-        SIZE size{};
-        GetTextExtentPoint32W(dc_.get(), reinterpret_cast<const wchar_t*>(wide.c_str()), int(wide.size()),
-                              &size);
-        return size;
-    }
-    // What a static text needs when it wraps at `width`, as the control draws it.
-    RECT wrapped(const std::string& text, int width) const {
-        const std::u16string wide = utf8ToWide(text);
-        RECT r{0, 0, width, 0};
-        DrawTextW(dc_.get(), reinterpret_cast<const wchar_t*>(wide.c_str()), int(wide.size()), &r,
-                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-        return r;
-    }
-    TEXTMETRICW metrics() const {
-        TEXTMETRICW m{};
-        GetTextMetricsW(dc_.get(), &m);
-        return m;
-    }
-
-private:
-    CreatedDc dc_;
-    Selection selected_;
-};
+using testing::Child;
+using testing::children;
+using testing::describe;
+using testing::find;
 
 struct Language {
     const char* name;
@@ -217,54 +123,11 @@ protected:
     }
 };
 
-TEST_P(PageRules, EveryControlLiesInsideTheClientArea) {
-    const RECT client = clientArea();
-    for (const Child& c : build()) EXPECT_TRUE(inside(c.rect, client)) << describe(c);
-}
+TEST_P(PageRules, EveryControlLiesInsideTheClientArea) { expectInsideClient(build(), clientArea()); }
 
-// Frames only draw lines: a control either lies within a frame or clear of it, except a
-// group box's caption, which sits on its top edge.
-TEST_P(PageRules, NoControlsOverlapAndFramesHoldWhatTheyTouch) {
-    const auto list = build();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const Child& a = list[i];
-        if (a.isFrame()) continue;
-        for (size_t j = i + 1; j < list.size(); ++j) {
-            const Child& b = list[j];
-            if (b.isFrame()) continue;
-            EXPECT_FALSE(intersect(a.rect, b.rect)) << describe(a) << " and " << describe(b);
-        }
-        for (const Child& frame : list) {
-            if (!frame.isFrame() || frame.kind() != SS_GRAYFRAME || !intersect(a.rect, frame.rect)) continue;
-            const bool caption = a.cls == "STATIC" && a.rect.top < frame.rect.top &&
-                                 a.rect.bottom > frame.rect.top && a.rect.left > frame.rect.left &&
-                                 a.rect.right < frame.rect.right;
-            EXPECT_TRUE(inside(a.rect, frame.rect) || caption) << describe(a);
-        }
-    }
-}
+TEST_P(PageRules, NoControlsOverlapAndFramesHoldWhatTheyTouch) { expectNoOverlaps(build()); }
 
-TEST_P(PageRules, EveryTextFitsItsControl) {
-    const Measure measure(font);
-    const TEXTMETRICW metrics = measure.metrics();
-    // A check box or radio button draws its glyph, then a gap, then the text.
-    const int glyph = GetSystemMetrics(SM_CXMENUCHECK) + metrics.tmAveCharWidth;
-    const int edge = 2 * GetSystemMetrics(SM_CXEDGE);
-    for (const Child& c : build()) {
-        const int w = c.client.right, h = c.client.bottom;
-        if (c.cls == "EDIT") {
-            EXPECT_LE(metrics.tmHeight, h) << "edit " << c.id;
-        } else if (c.cls == "STATIC" && !c.text.empty()) {
-            const RECT need = measure.wrapped(c.text, w);
-            EXPECT_LE(need.right, w) << describe(c);
-            EXPECT_LE(need.bottom, h) << describe(c);
-        } else if (c.cls == "BUTTON") {
-            const SIZE text = measure.extent(withoutAccessMarks(c.text));
-            EXPECT_LE(text.cx + (c.isRadio() ? glyph : 2 * edge), w) << describe(c);
-            EXPECT_LE(text.cy, h) << describe(c);
-        }
-    }
-}
+TEST_P(PageRules, EveryTextFitsItsControl) { expectTextsFit(build(), font); }
 
 // The three buttons: one size, one row, in order, with their texts; the page's
 // default button is the middle one, except while combining.

@@ -8,7 +8,7 @@
 #include "archive/archive_status.h"
 #include "archive/split_archive.h"
 #include "commands.h"
-#include "crypto/crc32.h"
+#include "crc_sink.h"
 #include "interrupt.h"
 #include "progress_bar.h"
 #include "stream/paths.h"
@@ -70,23 +70,6 @@ std::string attributeText(uint32_t attributes) {
         if (attributes & bit) names += std::string(names.empty() ? "" : ", ") + name;
     return formatText("0x%08X", unsigned(attributes)) + (names.empty() ? "" : " (" + names + ")");
 }
-
-// Takes the plain bytes of the pieces and keeps only their running CRC.
-class CrcSink : public Stream {
-public:
-    int32_t read(void*, uint32_t) override { return 0; }
-    int32_t write(const void* bytes, uint32_t count) override {
-        crc_ = crc32_.update(bytes, count, crc_);
-        return int32_t(count);
-    }
-    int seek(uint64_t) override { return 0; }
-    uint64_t tell() override { return kNoPosition; }
-    uint32_t crc() const { return crc_; }
-
-private:
-    Crc32 crc32_;
-    uint32_t crc_ = 0;
-};
 
 std::string pieceProblem(uint32_t code) {
     switch (code) {
