@@ -3,6 +3,7 @@
 // width and chunk, and regions at odd addresses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <random>
 #include <string>
@@ -36,9 +37,9 @@ TEST(ErasureKernels, EveryFormMatchesPortable) {
             coefficients[0] = 0;  // zero and one are coefficients like any other
             if (coefficients.size() > 1) coefficients[1] = 1;
             const std::vector<uint8_t> tables = expandCoefficients(coefficients.data(), coefficients.size());
+            // Each region is followed by 128 bytes that no form may write.
             const size_t stride = shape.length + 128;
-            std::vector<uint8_t> inputs(stride * shape.inputs + 64),
-                expected(stride * shape.outputs + 64, 0x5A);
+            std::vector<uint8_t> inputs(stride * shape.inputs + 128), expected(stride * shape.outputs + 128, 0x5A);
             for (uint8_t& b : inputs) b = uint8_t(random());
             std::vector<uint8_t> actual = expected;
             auto base = [&](std::vector<uint8_t>& v) {
@@ -51,11 +52,12 @@ TEST(ErasureKernels, EveryFormMatchesPortable) {
                 wanted.push_back(base(expected) + r * stride);
                 got.push_back(base(actual) + r * stride);
             }
-            dotProductPortable(tables.data(), shape.inputs, shape.outputs, in.data(), wanted.data(),
-                               shape.length);
+            dotProductPortable(tables.data(), shape.inputs, shape.outputs, in.data(), wanted.data(), shape.length);
             form.kernel(tables.data(), shape.inputs, shape.outputs, in.data(), got.data(), shape.length);
-            ASSERT_EQ(actual, expected) << form.name << " " << shape.inputs << "x" << shape.outputs
-                                        << " length " << shape.length << " offset " << shape.offset;
+            for (uint32_t r = 0; r < shape.outputs; ++r)
+                ASSERT_TRUE(std::equal(got[r], got[r] + stride, wanted[r]))
+                    << form.name << " " << shape.inputs << "x" << shape.outputs << " length " << shape.length
+                    << " offset " << shape.offset << " row " << r;
         }
     }
     std::cout << "forms run on this processor:" << ran << "\n";
