@@ -1,9 +1,9 @@
 // The loop every SIMD form of the region kernel shares. A form supplies its vector
 // type, how many output rows it keeps in registers at once, and the multiply-add of
 // one input vector into one accumulator. The region goes in chunks small enough that
-// all inputs' share of a chunk stays in cache while the rows are done a few at a
-// time; within a chunk, each vector of output is the whole dot product over the
-// inputs, summed in registers and stored once.
+// the inputs' and outputs' share of a chunk stays in cache while the rows are done a
+// few at a time; within a chunk, each vector of output is the dot product over up to
+// kInputBlock inputs, summed in registers and stored once per block.
 // Included only by the forms' files, each compiled for its own instruction set.
 #pragma once
 
@@ -19,20 +19,31 @@
 namespace zrk {
 namespace {  // internal linkage: each including file keeps its own instruction set
 
-// Bytes of all inputs together that one chunk may take.
+// Bytes of one chunk of all inputs and outputs together.
 constexpr size_t kChunkBudget = 96 * 1024;
+// Inputs read side by side: more streams than this defeat the processor's prefetching,
+// so longer dot products are summed block by block into the outputs (still in cache).
+constexpr uint32_t kInputBlock = 16;
 
-template <class Form, uint32_t K>
-void dotProductRows(const Form& form, uint32_t first, uint32_t inputs, const uint8_t* const* in,
+// Rows first .. first + K - 1 of the dot product over inputs j0 .. j1 - 1, stored into
+// the outputs, or added to them.
+template <class Form, uint32_t K, bool add>
+void dotProductRows(const Form& form, uint32_t first, uint32_t j0, uint32_t j1, const uint8_t* const* in,
                     uint8_t* const* out, size_t from, size_t to) {
     using Coefficient = typename Form::Coefficient;
     std::array<const Coefficient*, K> rows;
     for (uint32_t k = 0; k < K; ++k) rows[k] = form.row(first + k);
     for (size_t i = from; i < to; i += Form::kWidth) {
         typename Form::Vector sum[K];
-        const auto x = form.prepare(Form::load(in[0] + i));
-        for (uint32_t k = 0; k < K; ++k) sum[k] = form.multiply(rows[k], x);
-        for (uint32_t j = 1; j < inputs; ++j) {
+        uint32_t j = j0;
+        if constexpr (add) {
+            for (uint32_t k = 0; k < K; ++k) sum[k] = Form::load(out[first + k] + i);
+        } else {
+            const auto x = form.prepare(Form::load(in[j] + i));
+            for (uint32_t k = 0; k < K; ++k) sum[k] = form.multiply(rows[k] + size_t(j) * Form::kStride, x);
+            ++j;
+        }
+        for (; j < j1; ++j) {
             const auto y = form.prepare(Form::load(in[j] + i));
             const size_t at = size_t(j) * Form::kStride;
             for (uint32_t k = 0; k < K; ++k) sum[k] = form.multiplyAdd(sum[k], rows[k] + at, y);
@@ -41,25 +52,30 @@ void dotProductRows(const Form& form, uint32_t first, uint32_t inputs, const uin
     }
 }
 
-template <class Form, size_t... K>
+template <class Form, bool add, size_t... K>
 constexpr auto rowGroups(std::index_sequence<K...>) {
-    return std::array{&dotProductRows<Form, uint32_t(K + 1)>...};
+    return std::array{&dotProductRows<Form, uint32_t(K + 1), add>...};
 }
 
 template <class Form>
 void dotProductLoop(const uint8_t* tables, uint32_t inputs, uint32_t outputs, const uint8_t* const* in,
                     uint8_t* const* out, size_t length) {
     if (inputs == 0 || outputs == 0) return dotProductPortable(tables, inputs, outputs, in, out, length);
-    static constexpr auto groups = rowGroups<Form>(std::make_index_sequence<Form::kOutputs>{});
+    static constexpr auto store = rowGroups<Form, false>(std::make_index_sequence<Form::kOutputs>{});
+    static constexpr auto add = rowGroups<Form, true>(std::make_index_sequence<Form::kOutputs>{});
     const Form form(tables, inputs, outputs);
     const size_t whole = length - length % Form::kWidth;
+    const size_t streams = std::min(inputs, kInputBlock) + outputs;
     const size_t chunk =
-        std::max<size_t>(4 * Form::kWidth, kChunkBudget / inputs / Form::kWidth * Form::kWidth);
+        std::max<size_t>(4 * Form::kWidth, kChunkBudget / streams / Form::kWidth * Form::kWidth);
     for (size_t from = 0; from < whole; from += chunk) {
         const size_t to = std::min(whole, from + chunk);
-        for (uint32_t first = 0; first < outputs; first += Form::kOutputs) {
-            const uint32_t count = std::min(outputs - first, Form::kOutputs);
-            groups[count - 1](form, first, inputs, in, out, from, to);
+        for (uint32_t j0 = 0; j0 < inputs; j0 += kInputBlock) {
+            const uint32_t j1 = std::min(inputs, j0 + kInputBlock);
+            for (uint32_t first = 0; first < outputs; first += Form::kOutputs) {
+                const uint32_t count = std::min(outputs - first, Form::kOutputs);
+                (j0 == 0 ? store : add)[count - 1](form, first, j0, j1, in, out, from, to);
+            }
         }
     }
     if (whole == length) return;

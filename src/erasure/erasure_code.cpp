@@ -15,9 +15,14 @@ std::optional<ErasureCode> ErasureCode::make(uint32_t data, uint32_t parity) {
     return ErasureCode(data, parity, std::move(matrix));
 }
 
+ErasureCode::ErasureCode(uint32_t data, uint32_t parity, std::vector<uint8_t> matrix)
+    : data_(data),
+      parity_(parity),
+      matrix_(std::move(matrix)),
+      tables_(expandCoefficients(matrix_.data(), matrix_.size())) {}
+
 void ErasureCode::encode(const uint8_t* const* data, uint8_t* const* parity, size_t length) const {
-    const std::vector<uint8_t> tables = expandCoefficients(matrix_.data(), matrix_.size());
-    bestDotProduct()(tables.data(), data_, parity_, data, parity, length);
+    bestDotProduct()(tables_.data(), data_, parity_, data, parity, length);
 }
 
 bool invertMatrix(std::vector<uint8_t> m, uint32_t n, std::vector<uint8_t>& inverse) {

@@ -38,12 +38,12 @@ public:
     bool reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const;
 
 private:
-    ErasureCode(uint32_t data, uint32_t parity, std::vector<uint8_t> matrix)
-        : data_(data), parity_(parity), matrix_(std::move(matrix)) {}
+    ErasureCode(uint32_t data, uint32_t parity, std::vector<uint8_t> matrix);
 
     uint32_t data_;
     uint32_t parity_;
     std::vector<uint8_t> matrix_;
+    std::vector<uint8_t> tables_;  // the parity rows expanded for the kernel, once per code
 };
 
 // The inverse of the n x n matrix `m` (row by row) over GF(2^8); false when singular.

@@ -9,7 +9,7 @@ namespace {
 
 struct Avx512 {
     using Vector = __m512i;
-    static constexpr uint32_t kOutputs = sizeof(void*) == 8 ? 8 : 2;
+    static constexpr uint32_t kOutputs = sizeof(void*) == 8 ? 16 : 2;
     static Vector load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static void store(uint8_t* p, Vector v) { _mm512_storeu_si512(p, v); }
     static Vector low(Vector x) { return _mm512_and_si512(x, _mm512_set1_epi8(15)); }

@@ -9,7 +9,7 @@ namespace {
 
 struct GfniAvx2 {
     using Vector = __m256i;
-    static constexpr uint32_t kOutputs = sizeof(void*) == 8 ? 8 : 4;
+    static constexpr uint32_t kOutputs = sizeof(void*) == 8 ? 12 : 6;
     static Vector load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, Vector v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static Vector affine(Vector x, uint64_t matrix) {

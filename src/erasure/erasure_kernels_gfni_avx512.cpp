@@ -9,7 +9,7 @@ namespace {
 
 struct GfniAvx512 {
     using Vector = __m512i;
-    static constexpr uint32_t kOutputs = sizeof(void*) == 8 ? 8 : 4;
+    static constexpr uint32_t kOutputs = sizeof(void*) == 8 ? 16 : 6;
     static Vector load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static void store(uint8_t* p, Vector v) { _mm512_storeu_si512(p, v); }
     static Vector affine(Vector x, uint64_t matrix) {

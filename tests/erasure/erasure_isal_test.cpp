@@ -17,7 +17,8 @@ namespace {
 
 TEST(ErasureIsal, SameProducts) {
     for (unsigned a = 0; a < 256; ++a)
-        for (unsigned b = 0; b < 256; ++b) ASSERT_EQ(gf::mul(uint8_t(a), uint8_t(b)), ::gf_mul(uint8_t(a), uint8_t(b)));
+        for (unsigned b = 0; b < 256; ++b)
+            ASSERT_EQ(gf::mul(uint8_t(a), uint8_t(b)), ::gf_mul(uint8_t(a), uint8_t(b)));
 }
 
 TEST(ErasureIsal, SameParityAndSameRebuiltBlocks) {
@@ -26,13 +27,15 @@ TEST(ErasureIsal, SameParityAndSameRebuiltBlocks) {
     };
     const size_t length = 4099;  // not a multiple of any vector width
     std::mt19937 random(41);
-    for (const Layout layout : {Layout{10, 1}, Layout{10, 2}, Layout{100, 10}, Layout{200, 56}, Layout{1, 1}}) {
+    for (const Layout layout :
+         {Layout{10, 1}, Layout{10, 2}, Layout{100, 10}, Layout{200, 56}, Layout{1, 1}}) {
         const int k = int(layout.data), p = int(layout.parity), m = k + p;
         const auto code = ErasureCode::make(layout.data, layout.parity);
         ASSERT_TRUE(code);
         std::vector<uint8_t> full(size_t(m) * k);
         gf_gen_cauchy1_matrix(full.data(), m, k);
-        ASSERT_TRUE(std::equal(code->parityMatrix().begin(), code->parityMatrix().end(), full.begin() + k * k));
+        ASSERT_TRUE(
+            std::equal(code->parityMatrix().begin(), code->parityMatrix().end(), full.begin() + k * k));
         std::vector<uint8_t> theirTables(32 * size_t(k) * p);
         ec_init_tables(k, p, full.data() + k * k, theirTables.data());
         ASSERT_EQ(expandCoefficients(full.data() + k * k, size_t(k) * p), theirTables);
@@ -54,7 +57,8 @@ TEST(ErasureIsal, SameParityAndSameRebuiltBlocks) {
         std::vector<int> order(m);
         for (int i = 0; i < m; ++i) order[i] = i;
         std::shuffle(order.begin(), order.end(), random);
-        std::swap(*std::find_if(order.begin(), order.end(), [&](int i) { return i < k; }), order[0]);  // one data block at least
+        std::swap(*std::find_if(order.begin(), order.end(), [&](int i) { return i < k; }),
+                  order[0]);  // one data block at least
         std::vector<int> survivors(order.begin() + p, order.end());
         std::sort(survivors.begin(), survivors.end());
         std::vector<int> lostData;
@@ -66,7 +70,8 @@ TEST(ErasureIsal, SameParityAndSameRebuiltBlocks) {
         std::vector<uint8_t> rows(size_t(k) * k), inverse(size_t(k) * k), decode;
         for (int i = 0; i < k; ++i) std::copy_n(full.begin() + survivors[i] * k, k, rows.begin() + i * k);
         ASSERT_EQ(gf_invert_matrix(rows.data(), inverse.data(), k), 0);
-        for (int j : lostData) decode.insert(decode.end(), inverse.begin() + j * k, inverse.begin() + (j + 1) * k);
+        for (int j : lostData)
+            decode.insert(decode.end(), inverse.begin() + j * k, inverse.begin() + (j + 1) * k);
         std::vector<std::vector<uint8_t>> rebuilt(lostData.size(), std::vector<uint8_t>(length));
         std::vector<uint8_t*> sources, targets;
         for (int i = 0; i < k; ++i) sources.push_back(theirs[survivors[i]].data());
@@ -74,11 +79,13 @@ TEST(ErasureIsal, SameParityAndSameRebuiltBlocks) {
         if (!lostData.empty()) {
             std::vector<uint8_t> decodeTables(32 * size_t(k) * lostData.size());
             ec_init_tables(k, int(lostData.size()), decode.data(), decodeTables.data());
-            ec_encode_data(int(length), k, int(lostData.size()), decodeTables.data(), sources.data(), targets.data());
+            ec_encode_data(int(length), k, int(lostData.size()), decodeTables.data(), sources.data(),
+                           targets.data());
         }
 
         for (int i = 0; i < p; ++i) std::fill(ours[order[i]].begin(), ours[order[i]].end(), 0);
-        ASSERT_TRUE(code->reconstruct(std::vector<uint32_t>(survivors.begin(), survivors.end()), ourBlocks.data(), length));
+        ASSERT_TRUE(code->reconstruct(std::vector<uint32_t>(survivors.begin(), survivors.end()),
+                                      ourBlocks.data(), length));
         for (size_t i = 0; i < lostData.size(); ++i) {
             EXPECT_EQ(ours[lostData[i]], rebuilt[i]) << k << "+" << p << " data block " << lostData[i];
             EXPECT_EQ(ours[lostData[i]], theirs[lostData[i]]);

@@ -39,7 +39,8 @@ TEST(ErasureKernels, EveryFormMatchesPortable) {
             const std::vector<uint8_t> tables = expandCoefficients(coefficients.data(), coefficients.size());
             // Each region is followed by 128 bytes that no form may write.
             const size_t stride = shape.length + 128;
-            std::vector<uint8_t> inputs(stride * shape.inputs + 128), expected(stride * shape.outputs + 128, 0x5A);
+            std::vector<uint8_t> inputs(stride * shape.inputs + 128),
+                expected(stride * shape.outputs + 128, 0x5A);
             for (uint8_t& b : inputs) b = uint8_t(random());
             std::vector<uint8_t> actual = expected;
             auto base = [&](std::vector<uint8_t>& v) {
@@ -52,7 +53,8 @@ TEST(ErasureKernels, EveryFormMatchesPortable) {
                 wanted.push_back(base(expected) + r * stride);
                 got.push_back(base(actual) + r * stride);
             }
-            dotProductPortable(tables.data(), shape.inputs, shape.outputs, in.data(), wanted.data(), shape.length);
+            dotProductPortable(tables.data(), shape.inputs, shape.outputs, in.data(), wanted.data(),
+                               shape.length);
             form.kernel(tables.data(), shape.inputs, shape.outputs, in.data(), got.data(), shape.length);
             for (uint32_t r = 0; r < shape.outputs; ++r)
                 ASSERT_TRUE(std::equal(got[r], got[r] + stride, wanted[r]))
