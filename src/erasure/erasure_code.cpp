@@ -4,6 +4,7 @@
 
 #include "erasure/erasure_kernels.h"
 #include "erasure/galois_field.h"
+#include "erasure/matrix_inverse.h"
 
 namespace zrk {
 
@@ -26,33 +27,7 @@ void ErasureCode::encode(const uint8_t* const* data, uint8_t* const* parity, siz
 }
 
 bool invertMatrix(std::vector<uint8_t> m, uint32_t n, std::vector<uint8_t>& inverse) {
-    inverse.assign(size_t(n) * n, 0);
-    for (uint32_t i = 0; i < n; ++i) inverse[size_t(i) * n + i] = 1;
-    for (uint32_t col = 0; col < n; ++col) {
-        uint32_t pivot = col;
-        while (pivot < n && m[size_t(pivot) * n + col] == 0) ++pivot;
-        if (pivot == n) return false;
-        if (pivot != col) {
-            for (uint32_t k = 0; k < n; ++k) {
-                std::swap(m[size_t(pivot) * n + k], m[size_t(col) * n + k]);
-                std::swap(inverse[size_t(pivot) * n + k], inverse[size_t(col) * n + k]);
-            }
-        }
-        const uint8_t scale = gf::inv(m[size_t(col) * n + col]);
-        for (uint32_t k = 0; k < n; ++k) {
-            m[size_t(col) * n + k] = gf::mul(m[size_t(col) * n + k], scale);
-            inverse[size_t(col) * n + k] = gf::mul(inverse[size_t(col) * n + k], scale);
-        }
-        for (uint32_t row = 0; row < n; ++row) {
-            const uint8_t factor = m[size_t(row) * n + col];
-            if (row == col || factor == 0) continue;
-            for (uint32_t k = 0; k < n; ++k) {
-                m[size_t(row) * n + k] ^= gf::mul(factor, m[size_t(col) * n + k]);
-                inverse[size_t(row) * n + k] ^= gf::mul(factor, inverse[size_t(col) * n + k]);
-            }
-        }
-    }
-    return true;
+    return invertOver<uint8_t, gf::mul, gf::inv>(std::move(m), n, inverse);
 }
 
 bool ErasureCode::reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const {
