@@ -3,6 +3,7 @@
 #include "erasure/erasure_code.h"
 
 #include "erasure/erasure_kernels.h"
+#include "erasure/erasure_pattern.h"
 #include "erasure/galois_field.h"
 #include "erasure/matrix_inverse.h"
 
@@ -31,44 +32,38 @@ bool invertMatrix(std::vector<uint8_t> m, uint32_t n, std::vector<uint8_t>& inve
 }
 
 bool ErasureCode::reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const {
-    // The first `data` blocks present, and the rows of the full matrix (identity on
-    // top of the parity rows) that made them.
-    std::vector<uint32_t> used;
-    for (uint32_t index : present)
-        if (index < data_ + parity_ && used.size() < data_) used.push_back(index);
-    if (used.size() < data_) return false;
-    std::vector<bool> have(data_, false);
-    for (uint32_t index : used)
-        if (index < data_) have[index] = true;
-    std::vector<uint32_t> lost;
-    for (uint32_t j = 0; j < data_; ++j)
-        if (!have[j]) lost.push_back(j);
-    if (lost.empty()) return true;
+    const auto pattern = findErasures(present, data_, parity_);
+    if (!pattern) return false;
+    if (pattern->lost.empty()) return true;
+    const auto& [lost, kept, rows] = *pattern;
+    const uint32_t e = uint32_t(lost.size());
 
-    std::vector<uint8_t> rows(size_t(data_) * data_, 0);
-    for (uint32_t i = 0; i < data_; ++i) {
-        const uint32_t index = used[i];
-        if (index < data_) {
-            rows[size_t(i) * data_ + index] = 1;
-        } else {
-            for (uint32_t j = 0; j < data_; ++j) rows[size_t(i) * data_ + j] = matrix_[size_t(index - data_) * data_ + j];
+    // Parity block r is the sum of the kept blocks' products and the lost blocks'
+    // products (S, the lost columns of the used rows: an e x e Cauchy matrix). So
+    // the lost blocks are S^-1 times the used parity blocks plus S^-1 B times the
+    // kept blocks (B, the kept columns): one pass over the `data` blocks present,
+    // after e x e x data operations on coefficients.
+    std::vector<uint8_t> square(size_t(e) * e), inverse;
+    for (uint32_t a = 0; a < e; ++a)
+        for (uint32_t b = 0; b < e; ++b) square[size_t(a) * e + b] = matrix_[size_t(rows[a]) * data_ + lost[b]];
+    if (!invertMatrix(std::move(square), e, inverse)) return false;  // not reached: every Cauchy submatrix inverts
+    std::vector<uint8_t> coefficients(size_t(e) * data_, 0);
+    for (uint32_t a = 0; a < e; ++a) {
+        uint8_t* row = coefficients.data() + size_t(a) * data_;
+        for (uint32_t b = 0; b < e; ++b) {
+            const uint8_t factor = inverse[size_t(a) * e + b];
+            const uint8_t* parityRow = matrix_.data() + size_t(rows[b]) * data_;
+            for (size_t i = 0; i < kept.size(); ++i) row[i] ^= gf::mul(factor, parityRow[kept[i]]);
+            row[kept.size() + b] = factor;
         }
     }
-    std::vector<uint8_t> inverse;
-    if (!invertMatrix(rows, data_, inverse)) return false;  // not reached: every Cauchy submatrix inverts
-
-    // Lost data block j is row j of the inverse applied to the blocks used.
-    std::vector<uint8_t> coefficients;
-    std::vector<uint8_t*> outputs;
-    for (uint32_t j : lost) {
-        coefficients.insert(coefficients.end(), inverse.begin() + size_t(j) * data_,
-                            inverse.begin() + size_t(j + 1) * data_);
-        outputs.push_back(blocks[j]);
-    }
     std::vector<const uint8_t*> inputs;
-    for (uint32_t index : used) inputs.push_back(blocks[index]);
+    for (uint32_t j : kept) inputs.push_back(blocks[j]);
+    for (uint32_t r : rows) inputs.push_back(blocks[data_ + r]);
+    std::vector<uint8_t*> outputs;
+    for (uint32_t j : lost) outputs.push_back(blocks[j]);
     const std::vector<uint8_t> tables = expandCoefficients(coefficients.data(), coefficients.size());
-    bestDotProduct()(tables.data(), data_, uint32_t(outputs.size()), inputs.data(), outputs.data(), length);
+    bestDotProduct()(tables.data(), data_, e, inputs.data(), outputs.data(), length);
     return true;
 }
 

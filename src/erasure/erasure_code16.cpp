@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "erasure/erasure_kernels16.h"
+#include "erasure/erasure_pattern.h"
 #include "erasure/galois_field16.h"
 #include "erasure/matrix_inverse.h"
 
@@ -34,15 +35,10 @@ void ErasureCode16::encode(const uint8_t* const* data, uint8_t* const* parity, s
 bool ErasureCode16::reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks,
                                 size_t length) const {
     requireWords(length);
-    std::vector<bool> have(size_t(data_) + parity_, false);
-    for (uint32_t index : present)
-        if (index < have.size()) have[index] = true;
-    std::vector<uint32_t> lost, kept, rows;
-    for (uint32_t j = 0; j < data_; ++j) (have[j] ? kept : lost).push_back(j);
-    for (uint32_t r = 0; r < parity_ && rows.size() < lost.size(); ++r)
-        if (have[data_ + r]) rows.push_back(r);
-    if (rows.size() < lost.size()) return false;
-    if (lost.empty()) return true;
+    const auto pattern = findErasures(present, data_, parity_);
+    if (!pattern) return false;
+    if (pattern->lost.empty()) return true;
+    const auto& [lost, kept, rows] = *pattern;
     const uint32_t e = uint32_t(lost.size());
 
     // Syndromes: used parity block r plus the present data blocks' share of it, the
