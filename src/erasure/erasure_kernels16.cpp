@@ -61,6 +61,9 @@ std::span<const DotProduct16Form> dotProduct16Forms() {
         {"ssse3", dotProduct16Ssse3, cpu.ssse3, 2},
         {"avx2", dotProduct16Avx2, cpu.avx2, 3},
 #endif
+#ifdef ZRK_NEON_FORMS
+        {"neon", dotProduct16Neon, true, 2},
+#endif
     };
     return forms;
 }
