@@ -10,7 +10,9 @@
 #include "throughput.h"
 
 #include "erasure/erasure_code.h"
+#include "erasure/erasure_code16.h"
 #include "erasure/erasure_kernels.h"
+#include "erasure/erasure_kernels16.h"
 
 namespace {
 
@@ -74,6 +76,25 @@ int main() {
         if (!form.supported) continue;
         const double rate = megabytesPerSecond(
             10 * length, [&] { form.kernel(tables.data(), 10, 2, in.data(), out.data(), length); }, 0.2);
+        std::printf(" %s %.0f MB/s", form.name, rate);
+    }
+    std::printf("\n");
+    // The larger sets' field, GF(2^16) (the code picks it above 256 blocks): its forms on 300+30.
+    std::printf("our GF(2^16) forms, 300+30, 64 KiB blocks:");
+    const size_t wordLength = 65536;  // a slice of a large set
+    const auto wide = zrk::ErasureCode16::make(300, 30);
+    std::vector<const uint8_t*> wideIn;
+    std::vector<uint8_t*> wideOut;
+    for (int j = 0; j < 300; ++j) wideIn.push_back(data.data() + j * wordLength);
+    for (int r = 0; r < 30; ++r) wideOut.push_back(parity.data() + r * wordLength);
+    for (const zrk::DotProduct16Form& form : zrk::dotProduct16Forms()) {
+        if (!form.supported) continue;
+        const double rate = megabytesPerSecond(
+            300 * wordLength,
+            [&] {
+                form.kernel(wide->parityMatrix().data(), 300, 30, wideIn.data(), wideOut.data(), wordLength);
+            },
+            0.2);
         std::printf(" %s %.0f MB/s", form.name, rate);
     }
     std::printf("\n");

@@ -60,6 +60,7 @@ std::span<const DotProduct16Form> dotProduct16Forms() {
 #ifdef ZRK_X86_FORMS
         {"ssse3", dotProduct16Ssse3, cpu.ssse3, 2},
         {"avx2", dotProduct16Avx2, cpu.avx2, 3},
+        {"avx512", dotProduct16Avx512, cpu.avx512bw, 4},
 #endif
 #ifdef ZRK_NEON_FORMS
         {"neon", dotProduct16Neon, true, 2},

@@ -38,6 +38,8 @@ void dotProduct16Ssse3(const uint16_t* coefficients, uint32_t inputs, uint32_t o
                        const uint8_t* const* in, uint8_t* const* out, size_t length);
 void dotProduct16Avx2(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
                       const uint8_t* const* in, uint8_t* const* out, size_t length);
+void dotProduct16Avx512(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
+                        const uint8_t* const* in, uint8_t* const* out, size_t length);
 #endif
 #ifdef ZRK_NEON_FORMS
 void dotProduct16Neon(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
