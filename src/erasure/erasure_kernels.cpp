@@ -37,15 +37,9 @@ void dotProductPortable(const uint8_t* tables, uint32_t inputs, uint32_t outputs
     }
 }
 
-uint64_t affineMatrix(const uint8_t* table) {
-    // The coefficient times each single bit are the matrix's columns: byte k holds
-    // column k. Transposed (three exchanges of bit blocks), byte i holds row i;
-    // reversed, row i lands in byte 7 - i.
-    uint64_t x = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-        x |= uint64_t(table[1u << k]) << (8 * k);
-        x |= uint64_t(table[16 + (1u << k)]) << (8 * (k + 4));
-    }
+uint64_t affineFromColumns(uint64_t x) {
+    // Transposed (three exchanges of bit blocks), byte i holds row i; reversed, row i
+    // lands in byte 7 - i.
     uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
     x ^= t ^ (t << 7);
     t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
@@ -53,6 +47,16 @@ uint64_t affineMatrix(const uint8_t* table) {
     t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
     x ^= t ^ (t << 28);
     return __builtin_bswap64(x);
+}
+
+uint64_t affineMatrix(const uint8_t* table) {
+    // The coefficient times each single bit are the matrix's columns.
+    uint64_t columns = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+        columns |= uint64_t(table[1u << k]) << (8 * k);
+        columns |= uint64_t(table[16 + (1u << k)]) << (8 * (k + 4));
+    }
+    return affineFromColumns(columns);
 }
 
 std::span<const DotProductForm> dotProductForms() {

@@ -37,6 +37,8 @@ std::span<const DotProductForm> dotProductForms();
 // Multiplication by the coefficient whose tables these are, as the 8x8 bit matrix of
 // an affine byte transform (row i, the input bits that make output bit i, in byte 7 - i).
 uint64_t affineMatrix(const uint8_t* table);
+// The same matrix from its columns (byte k: the image of bit k).
+uint64_t affineFromColumns(uint64_t columns);
 
 #ifdef ZRK_X86_FORMS
 void dotProductSsse3(const uint8_t* tables, uint32_t inputs, uint32_t outputs, const uint8_t* const* in,

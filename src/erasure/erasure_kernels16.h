@@ -16,6 +16,11 @@ namespace zrk {
 // with v << 4n.
 void expandCoefficient16(uint16_t coefficient, uint8_t* table);
 
+// The four 8x8 bit matrices (affineMatrix's layout, 8 bytes each, in memory order) of
+// the maps from the low byte of a word to the low byte of its product, from the high
+// byte to the low byte, from the low byte to the high byte, and from high to high.
+void affineMatrices16(uint16_t coefficient, uint8_t* matrices);
+
 // `coefficients` holds `outputs` rows of `inputs` coefficients; `length` is in bytes
 // and even. The outputs must not overlap the inputs.
 using DotProduct16Kernel = void (*)(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
@@ -40,6 +45,10 @@ void dotProduct16Avx2(const uint16_t* coefficients, uint32_t inputs, uint32_t ou
                       const uint8_t* const* in, uint8_t* const* out, size_t length);
 void dotProduct16Avx512(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
                         const uint8_t* const* in, uint8_t* const* out, size_t length);
+void dotProduct16GfniAvx2(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
+                          const uint8_t* const* in, uint8_t* const* out, size_t length);
+void dotProduct16GfniAvx512(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
+                            const uint8_t* const* in, uint8_t* const* out, size_t length);
 #endif
 #ifdef ZRK_NEON_FORMS
 void dotProduct16Neon(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,

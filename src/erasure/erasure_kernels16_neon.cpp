@@ -31,7 +31,7 @@ struct NeonWords {
 
 void dotProduct16Neon(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
                       const uint8_t* const* in, uint8_t* const* out, size_t length) {
-    dotProduct16Loop<NeonWords>(coefficients, inputs, outputs, in, out, length);
+    dotProduct16Loop<NibbleTables16<NeonWords>>(coefficients, inputs, outputs, in, out, length);
 }
 
 } // namespace zrk

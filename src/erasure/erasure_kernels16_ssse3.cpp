@@ -26,7 +26,7 @@ struct Ssse3Words {
 
 void dotProduct16Ssse3(const uint16_t* coefficients, uint32_t inputs, uint32_t outputs,
                        const uint8_t* const* in, uint8_t* const* out, size_t length) {
-    dotProduct16Loop<Ssse3Words>(coefficients, inputs, outputs, in, out, length);
+    dotProduct16Loop<NibbleTables16<Ssse3Words>>(coefficients, inputs, outputs, in, out, length);
 }
 
 } // namespace zrk
