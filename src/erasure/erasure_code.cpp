@@ -38,15 +38,16 @@ bool ErasureCode::reconstruct(const std::vector<uint32_t>& present, uint8_t* con
     const auto& [lost, kept, rows] = *pattern;
     const uint32_t e = uint32_t(lost.size());
 
-    // Parity block r is the sum of the kept blocks' products and the lost blocks'
-    // products (S, the lost columns of the used rows: an e x e Cauchy matrix). So
-    // the lost blocks are S^-1 times the used parity blocks plus S^-1 B times the
-    // kept blocks (B, the kept columns): one pass over the `data` blocks present,
-    // after e x e x data operations on coefficients.
-    std::vector<uint8_t> square(size_t(e) * e), inverse;
-    for (uint32_t a = 0; a < e; ++a)
-        for (uint32_t b = 0; b < e; ++b) square[size_t(a) * e + b] = matrix_[size_t(rows[a]) * data_ + lost[b]];
-    if (!invertMatrix(std::move(square), e, inverse)) return false;  // not reached: every Cauchy submatrix inverts
+    // Parity block r is the kept blocks' products plus the lost blocks' products. The
+    // lost columns of the used rows, 1 / ((data + r) XOR j), form an e x e Cauchy matrix
+    // S with a closed-form inverse; so the lost blocks are S^-1 times the used parity
+    // blocks plus S^-1 B times the kept blocks (B, the kept columns of the used rows):
+    // one pass over the `data` blocks present, after e x e x data operations on
+    // coefficients.
+    std::vector<uint8_t> x, y;
+    for (uint32_t r : rows) x.push_back(uint8_t(data_ + r));
+    for (uint32_t j : lost) y.push_back(uint8_t(j));
+    const std::vector<uint8_t> inverse = invertCauchy<uint8_t, gf::mul, gf::inv>(x, y);
     std::vector<uint8_t> coefficients(size_t(e) * data_, 0);
     for (uint32_t a = 0; a < e; ++a) {
         uint8_t* row = coefficients.data() + size_t(a) * data_;

@@ -58,12 +58,11 @@ bool ErasureCode16::reconstruct(const std::vector<uint32_t>& present, uint8_t* c
     for (uint32_t a = 0; a < e; ++a) syndromes.push_back(scratch.data() + size_t(a) * length);
     bestDotProduct16()(coefficients.data(), data_, e, inputs.data(), syndromes.data(), length);
 
-    std::vector<uint16_t> square(size_t(e) * e), inverse;
-    for (uint32_t a = 0; a < e; ++a)
-        for (uint32_t b = 0; b < e; ++b)
-            square[size_t(a) * e + b] = matrix_[size_t(rows[a]) * data_ + lost[b]];
-    if (!invertOver<uint16_t, gf16::mul, gf16::inv>(std::move(square), e, inverse))
-        return false;  // not reached: every Cauchy submatrix inverts
+    // The lost columns of the used rows, 1 / ((data + r) XOR j): a Cauchy matrix.
+    std::vector<uint16_t> x, y;
+    for (uint32_t r : rows) x.push_back(uint16_t(data_ + r));
+    for (uint32_t j : lost) y.push_back(uint16_t(j));
+    const std::vector<uint16_t> inverse = invertCauchy<uint16_t, gf16::mul, gf16::inv>(x, y);
     std::vector<uint8_t*> targets;
     for (uint32_t j : lost) targets.push_back(blocks[j]);
     std::vector<const uint8_t*> sums(syndromes.begin(), syndromes.end());

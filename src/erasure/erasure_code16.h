@@ -6,9 +6,10 @@
 // Blocks are regions of 16-bit little-endian words: their length in bytes is even.
 // Rebuilding solves only for the lost blocks: the used parity blocks less the present
 // data blocks' share leave, per parity row, a sum over the lost blocks alone, and the
-// lost columns of those rows form an e x e Cauchy matrix (e lost blocks) to invert.
-// Its work is that of encoding e parity blocks, plus e x e x e field operations,
-// and it needs e regions of scratch memory.
+// lost columns of those rows form an e x e Cauchy matrix (e lost blocks), whose
+// inverse has a closed form. Its work is that of encoding e parity blocks and of e
+// dot products over e blocks, plus about e x (data + e) field operations; it needs e
+// regions of scratch memory.
 #pragma once
 
 #include <cstddef>
