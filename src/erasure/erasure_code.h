@@ -2,7 +2,7 @@
 // from a Cauchy matrix (every square submatrix of it is invertible, so any `data` of
 // the `data + parity` blocks give back all the others). Row r of the parity part holds
 // 1 / ((data + r) XOR j) for data block j, the layout other Cauchy coders use too.
-// At most 256 blocks in all.
+// At most 256 blocks in all; ErasureCoder (erasure_coder.h) takes larger sets too.
 //
 // Blocks are byte regions of one length; the work per byte is done by the region
 // kernel of erasure_kernels.h.
