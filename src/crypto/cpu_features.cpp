@@ -32,6 +32,8 @@ CpuFeatures probe() {
         f.avx2 = avx && ymmSaved && (b & (1u << 5));
         f.bmi2 = b & (1u << 8);
         f.avx512vl = ymmSaved && zmmSaved && (b & (1u << 16)) && (b & (1u << 31));
+        f.avx512bw = f.avx512vl && (b & (1u << 30));
+        f.gfni = c & (1u << 8);
     }
     return f;
 }

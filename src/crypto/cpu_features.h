@@ -12,6 +12,8 @@ struct CpuFeatures {
     bool avx2 = false;      // includes the system's consent to save YMM state
     bool bmi2 = false;
     bool avx512vl = false;  // AVX-512 F + VL, with ZMM/opmask state enabled
+    bool avx512bw = false;  // AVX-512 byte and word instructions, same state
+    bool gfni = false;      // Galois-field affine transforms (VEX forms need avx2 too)
 };
 
 const CpuFeatures& cpuFeatures();

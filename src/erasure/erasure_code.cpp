@@ -3,7 +3,9 @@
 #include "erasure/erasure_code.h"
 
 #include "erasure/erasure_kernels.h"
+#include "erasure/erasure_pattern.h"
 #include "erasure/galois_field.h"
+#include "erasure/matrix_inverse.h"
 
 namespace zrk {
 
@@ -15,80 +17,54 @@ std::optional<ErasureCode> ErasureCode::make(uint32_t data, uint32_t parity) {
     return ErasureCode(data, parity, std::move(matrix));
 }
 
+ErasureCode::ErasureCode(uint32_t data, uint32_t parity, std::vector<uint8_t> matrix)
+    : data_(data),
+      parity_(parity),
+      matrix_(std::move(matrix)),
+      tables_(expandCoefficients(matrix_.data(), matrix_.size())) {}
+
 void ErasureCode::encode(const uint8_t* const* data, uint8_t* const* parity, size_t length) const {
-    const std::vector<uint8_t> tables = expandCoefficients(matrix_.data(), matrix_.size());
-    bestDotProduct()(tables.data(), data_, parity_, data, parity, length);
+    bestDotProduct()(tables_.data(), data_, parity_, data, parity, length);
 }
 
 bool invertMatrix(std::vector<uint8_t> m, uint32_t n, std::vector<uint8_t>& inverse) {
-    inverse.assign(size_t(n) * n, 0);
-    for (uint32_t i = 0; i < n; ++i) inverse[size_t(i) * n + i] = 1;
-    for (uint32_t col = 0; col < n; ++col) {
-        uint32_t pivot = col;
-        while (pivot < n && m[size_t(pivot) * n + col] == 0) ++pivot;
-        if (pivot == n) return false;
-        if (pivot != col) {
-            for (uint32_t k = 0; k < n; ++k) {
-                std::swap(m[size_t(pivot) * n + k], m[size_t(col) * n + k]);
-                std::swap(inverse[size_t(pivot) * n + k], inverse[size_t(col) * n + k]);
-            }
-        }
-        const uint8_t scale = gf::inv(m[size_t(col) * n + col]);
-        for (uint32_t k = 0; k < n; ++k) {
-            m[size_t(col) * n + k] = gf::mul(m[size_t(col) * n + k], scale);
-            inverse[size_t(col) * n + k] = gf::mul(inverse[size_t(col) * n + k], scale);
-        }
-        for (uint32_t row = 0; row < n; ++row) {
-            const uint8_t factor = m[size_t(row) * n + col];
-            if (row == col || factor == 0) continue;
-            for (uint32_t k = 0; k < n; ++k) {
-                m[size_t(row) * n + k] ^= gf::mul(factor, m[size_t(col) * n + k]);
-                inverse[size_t(row) * n + k] ^= gf::mul(factor, inverse[size_t(col) * n + k]);
-            }
-        }
-    }
-    return true;
+    return invertOver<uint8_t, gf::mul, gf::inv>(std::move(m), n, inverse);
 }
 
 bool ErasureCode::reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const {
-    // The first `data` blocks present, and the rows of the full matrix (identity on
-    // top of the parity rows) that made them.
-    std::vector<uint32_t> used;
-    for (uint32_t index : present)
-        if (index < data_ + parity_ && used.size() < data_) used.push_back(index);
-    if (used.size() < data_) return false;
-    std::vector<bool> have(data_, false);
-    for (uint32_t index : used)
-        if (index < data_) have[index] = true;
-    std::vector<uint32_t> lost;
-    for (uint32_t j = 0; j < data_; ++j)
-        if (!have[j]) lost.push_back(j);
-    if (lost.empty()) return true;
+    const auto pattern = findErasures(present, data_, parity_);
+    if (!pattern) return false;
+    if (pattern->lost.empty()) return true;
+    const auto& [lost, kept, rows] = *pattern;
+    const uint32_t e = uint32_t(lost.size());
 
-    std::vector<uint8_t> rows(size_t(data_) * data_, 0);
-    for (uint32_t i = 0; i < data_; ++i) {
-        const uint32_t index = used[i];
-        if (index < data_) {
-            rows[size_t(i) * data_ + index] = 1;
-        } else {
-            for (uint32_t j = 0; j < data_; ++j) rows[size_t(i) * data_ + j] = matrix_[size_t(index - data_) * data_ + j];
+    // Parity block r is the kept blocks' products plus the lost blocks' products. The
+    // lost columns of the used rows, 1 / ((data + r) XOR j), form an e x e Cauchy matrix
+    // S with a closed-form inverse; so the lost blocks are S^-1 times the used parity
+    // blocks plus S^-1 B times the kept blocks (B, the kept columns of the used rows):
+    // one pass over the `data` blocks present, after e x e x data operations on
+    // coefficients.
+    std::vector<uint8_t> x, y;
+    for (uint32_t r : rows) x.push_back(uint8_t(data_ + r));
+    for (uint32_t j : lost) y.push_back(uint8_t(j));
+    const std::vector<uint8_t> inverse = invertCauchy<uint8_t, gf::mul, gf::inv>(x, y);
+    std::vector<uint8_t> coefficients(size_t(e) * data_, 0);
+    for (uint32_t a = 0; a < e; ++a) {
+        uint8_t* row = coefficients.data() + size_t(a) * data_;
+        for (uint32_t b = 0; b < e; ++b) {
+            const uint8_t factor = inverse[size_t(a) * e + b];
+            const uint8_t* parityRow = matrix_.data() + size_t(rows[b]) * data_;
+            for (size_t i = 0; i < kept.size(); ++i) row[i] ^= gf::mul(factor, parityRow[kept[i]]);
+            row[kept.size() + b] = factor;
         }
     }
-    std::vector<uint8_t> inverse;
-    if (!invertMatrix(rows, data_, inverse)) return false;  // not reached: every Cauchy submatrix inverts
-
-    // Lost data block j is row j of the inverse applied to the blocks used.
-    std::vector<uint8_t> coefficients;
-    std::vector<uint8_t*> outputs;
-    for (uint32_t j : lost) {
-        coefficients.insert(coefficients.end(), inverse.begin() + size_t(j) * data_,
-                            inverse.begin() + size_t(j + 1) * data_);
-        outputs.push_back(blocks[j]);
-    }
     std::vector<const uint8_t*> inputs;
-    for (uint32_t index : used) inputs.push_back(blocks[index]);
+    for (uint32_t j : kept) inputs.push_back(blocks[j]);
+    for (uint32_t r : rows) inputs.push_back(blocks[data_ + r]);
+    std::vector<uint8_t*> outputs;
+    for (uint32_t j : lost) outputs.push_back(blocks[j]);
     const std::vector<uint8_t> tables = expandCoefficients(coefficients.data(), coefficients.size());
-    bestDotProduct()(tables.data(), data_, uint32_t(outputs.size()), inputs.data(), outputs.data(), length);
+    bestDotProduct()(tables.data(), data_, e, inputs.data(), outputs.data(), length);
     return true;
 }
 

@@ -2,7 +2,7 @@
 // from a Cauchy matrix (every square submatrix of it is invertible, so any `data` of
 // the `data + parity` blocks give back all the others). Row r of the parity part holds
 // 1 / ((data + r) XOR j) for data block j, the layout other Cauchy coders use too.
-// At most 256 blocks in all.
+// At most 256 blocks in all; ErasureCoder (erasure_coder.h) takes larger sets too.
 //
 // Blocks are byte regions of one length; the work per byte is done by the region
 // kernel of erasure_kernels.h.
@@ -38,12 +38,12 @@ public:
     bool reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const;
 
 private:
-    ErasureCode(uint32_t data, uint32_t parity, std::vector<uint8_t> matrix)
-        : data_(data), parity_(parity), matrix_(std::move(matrix)) {}
+    ErasureCode(uint32_t data, uint32_t parity, std::vector<uint8_t> matrix);
 
     uint32_t data_;
     uint32_t parity_;
     std::vector<uint8_t> matrix_;
+    std::vector<uint8_t> tables_;  // the parity rows expanded for the kernel, once per code
 };
 
 // The inverse of the n x n matrix `m` (row by row) over GF(2^8); false when singular.

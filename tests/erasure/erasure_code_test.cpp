@@ -49,5 +49,18 @@ TEST(ErasureCode, AnyLostBlocksUpToTheParityCountComeBack) {
     EXPECT_FALSE(ErasureCode::make(0, 1));
 }
 
+// A caller that lists a block twice still gets its lost blocks back.
+TEST(ErasureCode, RepeatedIndicesCountOnce) {
+    const auto code = ErasureCode::make(3, 2);
+    std::vector<std::vector<uint8_t>> blocks = {{1, 2}, {3, 4}, {5, 6}, {0, 0}, {0, 0}};
+    std::vector<uint8_t*> pointers;
+    for (auto& block : blocks) pointers.push_back(block.data());
+    code->encode(pointers.data(), pointers.data() + 3, 2);
+    const auto original = blocks;
+    blocks[0] = blocks[1] = {0xEE, 0xEE};
+    ASSERT_TRUE(code->reconstruct({2, 2, 3, 4}, pointers.data(), 2));
+    EXPECT_EQ(blocks, original);
+}
+
 } // namespace
 } // namespace zrk::testing
