@@ -101,7 +101,7 @@ bool RecoveryScan::lost(uint32_t index, uint32_t slice) const {
 }
 
 RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
-                          const std::function<void(uint64_t)>& tick) {
+                          const std::function<void(uint64_t, uint64_t)>& progress) {
     RecoveryScan scan;
     std::optional<RecordDigest> key;
     if (std::unique_ptr<FileStream> program = files.open(programPath, ReadExisting)) key = programInfoDigest(*program);
@@ -129,6 +129,12 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
         scan.error = "cannot allocate the buffer to check the files";
         return scan;
     }
+    uint64_t total = found.size() * table.largestVolume(), done = 0;
+    for (const RecoveryTable::Volume& volume : table.volumes) total += volume.size;
+    auto tick = [&](uint64_t bytes) {
+        done += bytes;
+        if (progress) progress(done, total);
+    };
     std::vector<std::string> byIndex(table.recoveryCount);
     for (const Found& recovery : found) {
         const std::string name = baseName(recovery.path);
@@ -151,6 +157,9 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
                                                 buffer.get(), tick)});
         }
     }
+
+    std::sort(scan.sources.begin(), scan.sources.end(),
+              [](const RecoveryScan::Source& a, const RecoveryScan::Source& b) { return a.index < b.index; });
 
     // Volumes by their records, then by their names.
     scan.volumes.resize(table.volumes.size());

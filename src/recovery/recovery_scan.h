@@ -54,9 +54,10 @@ std::string volumeFileName(const std::string& programPath, uint32_t index);
 // Scans the folder of the program at `programPath`. Recovery files are recognised by
 // content among all its files; volume files among the "*.zrd" files the combine
 // reads, by the digest of their stored "INFO", and where none matches (the record
-// itself damaged), by the name <program's name>.NNN.zrd. `tick(bytes)` is called as files are read (it may
-// throw to stop).
+// itself damaged), by the name <program's name>.NNN.zrd. `progress(done, total)` is
+// called as files are read (it may throw to stop); the total is what the table says
+// there is to read.
 RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
-                          const std::function<void(uint64_t)>& tick);
+                          const std::function<void(uint64_t, uint64_t)>& progress);
 
 } // namespace zrk
