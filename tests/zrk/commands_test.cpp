@@ -466,7 +466,7 @@ TEST_F(ZrkTool, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIs) {
         {{"join", "x.exe", "--password-prompt", "-k", "key"}, "--password-prompt and --key-file cannot be given together", "zrk join"},
         {{"join", "a.exe", "b", "c"}, "unexpected argument 'b'", "zrk join"},
         {{"verify", "x.exe", "--password-file"}, "--password-file needs a value (F)", "zrk verify"},
-        {{"frobnicate"}, "'frobnicate' is not a command (split, join, info or verify)", "zrk"},
+        {{"frobnicate"}, "'frobnicate' is not a command (split, join, info, verify or repair)", "zrk"},
         {{}, "no command given", "zrk"},
     };
     for (const Case& c : cases) {
