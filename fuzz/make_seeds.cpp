@@ -66,7 +66,7 @@ struct ArchiveSet {
 
 ArchiveSet fixedSet(const std::string& kind) {
     const fs::path folder = fs::path(ZRK_VECTORS_DIR) / "archive" / kind;
-    ArchiveSet set{readFile(folder / "archive.exe"), {}};
+    ArchiveSet set{readFile(folder / "archive.exe"), {}, {}};
     for (int v = 1; v <= 3; ++v) set.volumes.push_back(readFile(folder / ("archive.00" + std::to_string(v) + ".zrd")));
     return set;
 }

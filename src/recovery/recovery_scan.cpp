@@ -20,7 +20,8 @@ struct Found {
 };
 
 // Which slices of the `length` bytes at `base` in `file` match `expected`. A read that
-// fails or comes up short leaves the slices it covers unsound and goes on after it.
+// fails or comes up short leaves the slices it covers unsound and goes on after it;
+// what lies past the end of the file is not read at all (a table may claim anything).
 std::vector<bool> checkSlices(FileStream& file, uint64_t base, uint64_t length, uint32_t shift,
                               const uint32_t* expected, unsigned char* buffer,
                               const std::function<void(uint64_t)>& tick) {
@@ -28,8 +29,11 @@ std::vector<bool> checkSlices(FileStream& file, uint64_t base, uint64_t length, 
     std::vector<uint32_t> crcs(slices, 0);
     std::vector<bool> readable(slices, true);
     const Crc32 crc32;
-    for (uint64_t at = 0; at < length; at += kCheckBlock) {
-        const uint64_t want = std::min(kCheckBlock, length - at);
+    const uint64_t size = file.size();
+    const uint64_t there = size > base ? std::min(length, size - base) : 0;
+    for (uint64_t s = there >> shift; there < length && s < slices; ++s) readable[s] = false;
+    for (uint64_t at = 0; at < there; at += kCheckBlock) {
+        const uint64_t want = std::min(kCheckBlock, there - at);
         if (readBlock(file, base + at, want, buffer, want)) {
             addSliceCrcs(crc32, crcs.data(), shift, at, buffer, want);
         } else {
