@@ -106,6 +106,10 @@ std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::stri
         if (tick) tick(length);
     }
 
+    // Windows replaces no file that is open.
+    volumes.clear();
+    sources.clear();
+
     // The table and the volume's own record vouch for every rebuilt file.
     for (Target& target : targets) {
         const uint32_t* expected = table.volumeCrcs.data() + size_t(target.index) * slices;
