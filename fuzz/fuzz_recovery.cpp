@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zrk::FileStream file;
         if (!file.open(path, zrk::ReadExisting)) std::abort();
         bool known = false;
-        for (const zrk::RecoveryTable::Volume& volume : scan.table->volumes) known |= volume.size == file.size();
+        for (const zrk::RecoveryTable::Volume& volume : scan.table->volumes)
+            known |= volume.size == file.size();
         if (!known) std::abort();
     }
     return 0;

@@ -31,13 +31,16 @@ RecoveryRead readRecoveryFile(FileStream& file, RecoveryFile& recovery, std::str
     if (!table || !data) return unusable("its records are damaged");
     // Before the table is read: its size must be one a table can have, and the bytes
     // must be in the file.
-    const uint64_t most = RecoveryTable::storedSize(RecoveryTable::kMaxBlocks - 1, 1, RecoveryTable::kMaxSlices);
-    if (table->dataSize() > most || table->dataPosition() > size || table->dataSize() > size - table->dataPosition())
+    const uint64_t most =
+        RecoveryTable::storedSize(RecoveryTable::kMaxBlocks - 1, 1, RecoveryTable::kMaxSlices);
+    if (table->dataSize() > most || table->dataPosition() > size ||
+        table->dataSize() > size - table->dataPosition())
         return unusable("its table is cut short or damaged");
     if (!table->readData()) return unusable("its table cannot be read");
     const uint32_t crc = Crc32().update(table->dataBuffer(), uint32_t(table->dataSize()), 0);
     if (crc != table->dataCrc()) return unusable("its table is damaged");
-    std::optional<RecoveryTable> parsed = RecoveryTable::parse(table->dataBuffer(), table->dataSize(), problem);
+    std::optional<RecoveryTable> parsed =
+        RecoveryTable::parse(table->dataBuffer(), table->dataSize(), problem);
     if (!parsed) return RecoveryRead::Unusable;
     // The slices may be cut short (they are checked one by one), but not be of another size.
     if (data->dataSize() != parsed->largestVolume()) return unusable("its recovery data has the wrong size");

@@ -25,7 +25,8 @@ std::optional<RecordDigest> infoDigestAt(FileStream& file, uint64_t position) {
     ChunkStream* info = container ? container->child(tags::kInfo) : nullptr;
     if (!info || info->dataSize() > kMaxInfoSize) return std::nullopt;
     std::vector<unsigned char> bytes(size_t(info->dataSize()));
-    if (!file.seek(info->dataPosition()) || file.read(bytes.data(), uint32_t(bytes.size())) != int32_t(bytes.size()))
+    if (!file.seek(info->dataPosition()) ||
+        file.read(bytes.data(), uint32_t(bytes.size())) != int32_t(bytes.size()))
         return std::nullopt;
     return recordDigest(bytes.data(), bytes.size());
 }

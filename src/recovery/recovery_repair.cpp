@@ -40,7 +40,8 @@ std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::stri
             return target.path + ": already exists and is not this volume; move it aside first";
         target.file = createUniqueFile(files, folder, "~zrk", ".tmp", target.temporary);
         if (!target.file)
-            return target.path + ": cannot create a temporary file in its folder: " + systemErrorText(files.lastError());
+            return target.path +
+                   ": cannot create a temporary file in its folder: " + systemErrorText(files.lastError());
         targets.push_back(std::move(target));
     }
     if (targets.empty()) return "";
@@ -81,7 +82,8 @@ std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::stri
             present.push_back(v);
             const uint64_t size = table.volumes[v].size;
             const uint64_t want = at >= size ? 0 : std::min(length, size - at);
-            if (want != 0 && !volumes[v]) return scan.volumes[v].path + ": cannot open: " + lastSystemErrorText();
+            if (want != 0 && !volumes[v])
+                return scan.volumes[v].path + ": cannot open: " + lastSystemErrorText();
             if (!readBlock(*volumes[v], at, want, blocks[v], length))
                 return scan.volumes[v].path + ": cannot read: " + lastSystemErrorText();
         }
@@ -89,13 +91,15 @@ std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::stri
         for (size_t s = 0; s < scan.sources.size() && lost != 0; ++s) {
             const RecoveryScan::Source& source = scan.sources[s];
             if (!source.sound[slice]) continue;
-            if (!readBlock(*sources[s], source.slicesPosition + at, length, blocks[dataBlocks + source.index], length))
+            if (!readBlock(*sources[s], source.slicesPosition + at, length, blocks[dataBlocks + source.index],
+                           length))
                 return source.path + ": cannot read: " + lastSystemErrorText();
             present.push_back(dataBlocks + source.index);
             --lost;
         }
         if (lost != 0 || !code->reconstruct(present, blocks.data(), size_t(length)))
-            return formatText("stripe %u cannot be rebuilt: too few of its slices are sound", unsigned(slice + 1));
+            return formatText("stripe %u cannot be rebuilt: too few of its slices are sound",
+                              unsigned(slice + 1));
         for (Target& target : targets) {
             const uint64_t size = table.volumes[target.index].size;
             const uint64_t want = at >= size ? 0 : std::min(length, size - at);
@@ -116,7 +120,8 @@ std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::stri
         if (!std::equal(target.crcs.begin(), target.crcs.end(), expected) ||
             volumeInfoDigest(*target.file) != table.volumes[target.index].info)
             return target.path + ": the rebuilt file does not match the recovery table; nothing was replaced";
-        if (!target.file->sync() || !target.file->close()) return target.path + ": cannot write: " + lastSystemErrorText();
+        if (!target.file->sync() || !target.file->close())
+            return target.path + ": cannot write: " + lastSystemErrorText();
     }
     for (Target& target : targets) {
         if (!files.replaceFile(target.temporary, target.path))

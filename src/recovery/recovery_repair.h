@@ -13,9 +13,9 @@
 namespace zrk {
 
 struct RepairResult {
-    std::string error;                     // empty: every volume that needed it is rebuilt
-    std::vector<std::string> rebuilt;      // the files put in place
-    std::vector<std::string> leftovers;    // temporary files that could not be removed
+    std::string error;                   // empty: every volume that needed it is rebuilt
+    std::vector<std::string> rebuilt;    // the files put in place
+    std::vector<std::string> leftovers;  // temporary files that could not be removed
 };
 
 // Rebuilds into `folder` every volume of `scan` that needs it, under its present name

@@ -48,8 +48,9 @@ std::vector<bool> checkSlices(FileStream& file, uint64_t base, uint64_t length, 
 
 // The recovery files of the archive with key `key` in `folder`, with a note for each
 // one passed over.
-std::vector<Found> findRecoveryFiles(FileSystem& files, const std::string& folder, const std::string& programPath,
-                                     const RecordDigest& key, std::vector<std::string>& notes) {
+std::vector<Found> findRecoveryFiles(FileSystem& files, const std::string& folder,
+                                     const std::string& programPath, const RecordDigest& key,
+                                     std::vector<std::string>& notes) {
     std::vector<FileEntry> entries;
     files.listFiles(folder, "*", entries);
     std::vector<Found> found;
@@ -90,7 +91,9 @@ bool RecoveryScan::Volume::needsRebuild(const RecoveryTable& table, uint32_t ind
     return !present() || !damaged.empty() || size != table.volumes[index].size;
 }
 
-uint32_t RecoveryScan::Source::damagedCount() const { return uint32_t(std::count(sound.begin(), sound.end(), false)); }
+uint32_t RecoveryScan::Source::damagedCount() const {
+    return uint32_t(std::count(sound.begin(), sound.end(), false));
+}
 
 uint32_t RecoveryScan::volumesToRebuild() const {
     uint32_t count = 0;
@@ -108,7 +111,8 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
                           const std::function<void(uint64_t, uint64_t)>& progress) {
     RecoveryScan scan;
     std::optional<RecordDigest> key;
-    if (std::unique_ptr<FileStream> program = files.open(programPath, ReadExisting)) key = programInfoDigest(*program);
+    if (std::unique_ptr<FileStream> program = files.open(programPath, ReadExisting))
+        key = programInfoDigest(*program);
     if (!key) {
         scan.error = programPath + ": cannot read the archive's records";
         return scan;
@@ -144,8 +148,9 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
         const std::string name = baseName(recovery.path);
         const uint32_t index = recovery.file.table.recoveryIndex;
         if (!recovery.file.table.sameSet(table)) {
-            scan.notes.push_back(name + ": its table disagrees with the other recovery files of the archive; "
-                                        "passed over");
+            scan.notes.push_back(name +
+                                 ": its table disagrees with the other recovery files of the archive; "
+                                 "passed over");
         } else if (!byIndex[index].empty()) {
             scan.notes.push_back(name + ": the same recovery file as " + byIndex[index] + "; passed over");
         } else {
@@ -155,10 +160,10 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
                 scan.notes.push_back(name + ": cannot be opened; passed over");
                 continue;
             }
-            scan.sources.push_back({recovery.path, index, recovery.file.slicesPosition,
-                                    checkSlices(*file, recovery.file.slicesPosition, table.largestVolume(),
-                                                table.sliceShift, table.recoveryCrcs.data() + size_t(index) * slices,
-                                                buffer.get(), tick)});
+            scan.sources.push_back(
+                {recovery.path, index, recovery.file.slicesPosition,
+                 checkSlices(*file, recovery.file.slicesPosition, table.largestVolume(), table.sliceShift,
+                             table.recoveryCrcs.data() + size_t(index) * slices, buffer.get(), tick)});
         }
     }
 
@@ -201,8 +206,9 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
             continue;
         }
         volume.size = file->size();
-        const std::vector<bool> sound = checkSlices(*file, 0, size, table.sliceShift,
-                                                    table.volumeCrcs.data() + size_t(v) * slices, buffer.get(), tick);
+        const std::vector<bool> sound =
+            checkSlices(*file, 0, size, table.sliceShift, table.volumeCrcs.data() + size_t(v) * slices,
+                        buffer.get(), tick);
         for (uint32_t s = 0; s < sound.size(); ++s)
             if (!sound[s]) volume.damaged.push_back(s);
     }

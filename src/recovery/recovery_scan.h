@@ -34,13 +34,13 @@ struct RecoveryScan {
         uint32_t damagedCount() const;
     };
 
-    std::string error;                 // the program's records cannot be read
+    std::string error;                   // the program's records cannot be read
     std::optional<RecoveryTable> table;  // none: no usable recovery file of the archive
-    std::vector<Volume> volumes;       // by index, as many as the table has
-    std::vector<Source> sources;       // the usable recovery files
-    std::vector<std::string> notes;    // files passed over, and why
-    uint32_t unrepairableStripes = 0;  // stripes with more lost slices than sound recovery slices
-    uint32_t mostRepairable = 0;       // where that is so: the fewest sound recovery slices of them
+    std::vector<Volume> volumes;         // by index, as many as the table has
+    std::vector<Source> sources;         // the usable recovery files
+    std::vector<std::string> notes;      // files passed over, and why
+    uint32_t unrepairableStripes = 0;    // stripes with more lost slices than sound recovery slices
+    uint32_t mostRepairable = 0;         // where that is so: the fewest sound recovery slices of them
 
     uint32_t volumesToRebuild() const;
     bool repairable() const { return table && unrepairableStripes == 0; }

@@ -38,7 +38,9 @@ uint64_t RecoveryTable::storedSize(uint32_t volumes, uint32_t recovery, uint32_t
 
 uint32_t chooseSliceShift(uint64_t largest) {
     uint32_t shift = RecoveryTable::kMinSliceShift;
-    while (largest != 0 && shift < RecoveryTable::kMaxSliceShift && ((largest - 1) >> shift) >= RecoveryTable::kMaxSlices) ++shift;
+    while (largest != 0 && shift < RecoveryTable::kMaxSliceShift &&
+           ((largest - 1) >> shift) >= RecoveryTable::kMaxSlices)
+        ++shift;
     return shift;
 }
 
@@ -63,7 +65,8 @@ std::vector<unsigned char> RecoveryTable::bytes() const {
     return out;
 }
 
-std::optional<RecoveryTable> RecoveryTable::parse(const unsigned char* bytes, uint64_t size, std::string& problem) {
+std::optional<RecoveryTable> RecoveryTable::parse(const unsigned char* bytes, uint64_t size,
+                                                  std::string& problem) {
     auto bad = [&](const char* what) {
         problem = what;
         return std::nullopt;
@@ -75,7 +78,8 @@ std::optional<RecoveryTable> RecoveryTable::parse(const unsigned char* bytes, ui
     const uint32_t volumeCount = loadLe32(bytes + 8);
     table.recoveryCount = loadLe32(bytes + 12);
     table.recoveryIndex = loadLe32(bytes + 16);
-    if (table.sliceShift < kMinSliceShift || table.sliceShift > kMaxSliceShift) return bad("its slice size is out of range");
+    if (table.sliceShift < kMinSliceShift || table.sliceShift > kMaxSliceShift)
+        return bad("its slice size is out of range");
     if (volumeCount == 0 || volumeCount > kMaxBlocks || table.recoveryCount == 0 ||
         table.recoveryCount > kMaxBlocks - volumeCount || table.recoveryIndex >= table.recoveryCount)
         return bad("its counts of volumes and recovery files are out of range");
@@ -91,7 +95,8 @@ std::optional<RecoveryTable> RecoveryTable::parse(const unsigned char* bytes, ui
     if (table.largestVolume() == 0 || ((table.largestVolume() - 1) >> table.sliceShift) >= kMaxSlices)
         return bad("its volume sizes do not fit its slices");
     const uint32_t slices = table.sliceCount();
-    if (storedSize(volumeCount, table.recoveryCount, slices) != size) return bad("its table has the wrong size");
+    if (storedSize(volumeCount, table.recoveryCount, slices) != size)
+        return bad("its table has the wrong size");
     table.volumeCrcs.resize(size_t(volumeCount) * slices);
     table.recoveryCrcs.resize(size_t(table.recoveryCount) * slices);
     for (uint32_t& crc : table.volumeCrcs) crc = loadLe32(p), p += 4;

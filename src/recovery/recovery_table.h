@@ -56,7 +56,8 @@ struct RecoveryTable {
     std::vector<unsigned char> bytes() const;
     // The table in `bytes`, or none and `problem` says what is wrong. Every count is
     // checked against the size given before anything is allocated.
-    static std::optional<RecoveryTable> parse(const unsigned char* bytes, uint64_t size, std::string& problem);
+    static std::optional<RecoveryTable> parse(const unsigned char* bytes, uint64_t size,
+                                              std::string& problem);
     // The stored size of a table of these counts; 0 when they are out of bounds.
     static uint64_t storedSize(uint32_t volumes, uint32_t recovery, uint32_t slices);
 };

@@ -29,7 +29,8 @@ bool layOut(Layout& layout, FileStream& file, uint64_t tableSize) {
     layout.container = layout.root.child(tags::kRecovery);
     if (!layout.container->addChild(tags::kRecoveryTable)) return false;
     layout.table = layout.container->child(tags::kRecoveryTable);
-    if (!layout.table->setDataSize(tableSize) || !layout.container->addChild(tags::kRecoveryData)) return false;
+    if (!layout.table->setDataSize(tableSize) || !layout.container->addChild(tags::kRecoveryData))
+        return false;
     layout.data = layout.container->child(tags::kRecoveryData);
     return file.seek(layout.data->dataPosition()) != 0;
 }
@@ -40,8 +41,10 @@ bool finish(Layout& layout, FileStream& file, const std::vector<unsigned char>& 
     const std::vector<unsigned char> padding(size_t(layout.table->paddingSize()), 0);
     if (!file.seek(layout.table->dataPosition()) ||
         file.write(table.data(), uint32_t(table.size())) != int32_t(table.size()) ||
-        (!padding.empty() && file.write(padding.data(), uint32_t(padding.size())) != int32_t(padding.size())) ||
-        !layout.table->writeHeader() || !layout.container->updateFromChildren() || !layout.container->writeHeader())
+        (!padding.empty() &&
+         file.write(padding.data(), uint32_t(padding.size())) != int32_t(padding.size())) ||
+        !layout.table->writeHeader() || !layout.container->updateFromChildren() ||
+        !layout.container->writeHeader())
         return false;
     return file.sync() && file.close();
 }
@@ -54,8 +57,9 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
     const uint32_t count = uint32_t(volumes.size()), recovery = uint32_t(outputs.size());
     const std::optional<ErasureCode> code = recoveryCode(count, recovery);
     if (!code)
-        return formatText("%u volumes and %u recovery files are more than the %u files a recovery set can have",
-                          unsigned(count), unsigned(recovery), unsigned(RecoveryTable::kMaxBlocks));
+        return formatText(
+            "%u volumes and %u recovery files are more than the %u files a recovery set can have",
+            unsigned(count), unsigned(recovery), unsigned(RecoveryTable::kMaxBlocks));
     RecoveryTable table;
     table.recoveryCount = recovery;
     table.archiveKey = archiveKey;
@@ -75,7 +79,8 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
     std::vector<Layout> layouts(recovery);
     const uint64_t tableSize = RecoveryTable::storedSize(count, recovery, slices);
     for (uint32_t r = 0; r < recovery; ++r)
-        if (!layOut(layouts[r], *outputs[r].file, tableSize)) return outputs[r].name + ": cannot write: " + lastSystemErrorText();
+        if (!layOut(layouts[r], *outputs[r].file, tableSize))
+            return outputs[r].name + ": cannot write: " + lastSystemErrorText();
 
     const uint32_t dataBlocks = code->dataCount();
     const uint64_t block = stripeBlockSize(dataBlocks + recovery, table.sliceShift);
@@ -97,14 +102,15 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
             const uint64_t want = at >= size ? 0 : std::min(length, size - at);
             if (!readBlock(*inputs[v], at, want, data[v], length))
                 return names[v] + ": cannot read: " + lastSystemErrorText();
-            addSliceCrcs(crc32, table.volumeCrcs.data() + size_t(v) * slices, table.sliceShift, at, data[v], want);
+            addSliceCrcs(crc32, table.volumeCrcs.data() + size_t(v) * slices, table.sliceShift, at, data[v],
+                         want);
         }
         code->encode(data.data(), parity.data(), size_t(length));
         for (uint32_t r = 0; r < recovery; ++r) {
             if (!layouts[r].data->writeData(parity[r], length))
                 return outputs[r].name + ": cannot write: " + lastSystemErrorText();
-            addSliceCrcs(crc32, table.recoveryCrcs.data() + size_t(r) * slices, table.sliceShift, at, parity[r],
-                         length);
+            addSliceCrcs(crc32, table.recoveryCrcs.data() + size_t(r) * slices, table.sliceShift, at,
+                         parity[r], length);
         }
         if (tick) tick();
     }

@@ -13,7 +13,7 @@
 namespace zrk {
 
 struct RecoveryOutput {
-    std::string name;  // the file's name in messages
+    std::string name;                  // the file's name in messages
     std::unique_ptr<FileStream> file;  // created and empty
 };
 

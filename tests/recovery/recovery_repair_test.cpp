@@ -33,7 +33,8 @@ Files contents(const ScratchFolder& folder) {
 // `recovery` recovery files; the files as made.
 Files makeSet(const ScratchFolder& source, const ScratchFolder& out, uint32_t volumes, uint32_t recovery,
               const std::string& password = "", uint32_t seed = 1) {
-    ArchiveWriterOptions options = writerOptions(source, out, "data.bin", patternBytes(200000 * volumes, seed));
+    ArchiveWriterOptions options =
+        writerOptions(source, out, "data.bin", patternBytes(200000 * volumes, seed));
     options.volumeCount = volumes;
     options.recoveryCount = recovery;
     options.password = password;
@@ -46,7 +47,9 @@ Files makeSet(const ScratchFolder& source, const ScratchFolder& out, uint32_t vo
 std::string volumeName(uint32_t v) { return "archive.00" + std::to_string(v + 1) + ".zrd"; }
 std::string recoveryName(uint32_t r) { return "archive.00" + std::to_string(r + 1) + ".zrr"; }
 
-RecoveryScan scan(const ScratchFolder& out) { return scanRecovery(systemFileSystem(), out.path("archive.exe"), {}); }
+RecoveryScan scan(const ScratchFolder& out) {
+    return scanRecovery(systemFileSystem(), out.path("archive.exe"), {});
+}
 
 void flip(const ScratchFolder& out, const std::string& name, uint64_t at) {
     std::vector<unsigned char> bytes = out.read(name);
@@ -69,16 +72,51 @@ TEST(Recovery, RepairsWhatEachStripeHasRecoveryFor) {
         bool repairable;
         uint32_t mostRepairable;
     } cases[] = {
-        {"one volume gone, another damaged twice", "", 4, 2, {{Delete, 1}, {Flip, 2, 1000}, {Flip, 2, 150000}}, true, 0},
+        {"one volume gone, another damaged twice",
+         "",
+         4,
+         2,
+         {{Delete, 1}, {Flip, 2, 1000}, {Flip, 2, 150000}},
+         true,
+         0},
         {"the same encrypted", "pw", 4, 2, {{Delete, 1}, {Flip, 2, 1000}, {Flip, 2, 150000}}, true, 0},
-        {"three volumes gone, two recovery files", "", 4, 2, {{Delete, 0}, {Delete, 1}, {Delete, 3}}, false, 2},
+        {"three volumes gone, two recovery files",
+         "",
+         4,
+         2,
+         {{Delete, 0}, {Delete, 1}, {Delete, 3}},
+         false,
+         2},
         {"the single volume gone", "pw", 1, 1, {{Delete, 0}}, true, 0},
-        {"every volume damaged, each in its own stripe", "", 4, 1,
-         {{Flip, 0, 10}, {Flip, 1, 70000}, {Flip, 2, 140000}, {Flip, 3, 199000}}, true, 0},
-        {"two volumes damaged in one stripe, one recovery file", "", 4, 1, {{Flip, 0, 10}, {Flip, 1, 20}}, false, 1},
+        {"every volume damaged, each in its own stripe",
+         "",
+         4,
+         1,
+         {{Flip, 0, 10}, {Flip, 1, 70000}, {Flip, 2, 140000}, {Flip, 3, 199000}},
+         true,
+         0},
+        {"two volumes damaged in one stripe, one recovery file",
+         "",
+         4,
+         1,
+         {{Flip, 0, 10}, {Flip, 1, 20}},
+         false,
+         1},
         {"cut short and grown", "", 3, 2, {{Cut, 1, 100000}, {Grow, 2}}, true, 0},
-        {"a damaged recovery slice is passed over", "", 3, 2, {{Delete, 1}, {FlipRecovery, 0, 5000}}, true, 0},
-        {"a damaged recovery slice is all there was", "", 3, 1, {{Delete, 1}, {FlipRecovery, 0, 5000}}, false, 0},
+        {"a damaged recovery slice is passed over",
+         "",
+         3,
+         2,
+         {{Delete, 1}, {FlipRecovery, 0, 5000}},
+         true,
+         0},
+        {"a damaged recovery slice is all there was",
+         "",
+         3,
+         1,
+         {{Delete, 1}, {FlipRecovery, 0, 5000}},
+         false,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,9 +138,11 @@ TEST(Recovery, RepairsWhatEachStripeHasRecoveryFor) {
             EXPECT_EQ(found.mostRepairable, c.mostRepairable);
             continue;
         }
-        const RepairResult result = repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
+        const RepairResult result =
+            repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
         EXPECT_EQ(result.error, "");
-        for (uint32_t v = 0; v < c.volumes; ++v) EXPECT_EQ(out.read(volumeName(v)), made.at(volumeName(v))) << v;
+        for (uint32_t v = 0; v < c.volumes; ++v)
+            EXPECT_EQ(out.read(volumeName(v)), made.at(volumeName(v))) << v;
         EXPECT_EQ(scan(out).volumesToRebuild(), 0u);
     }
 }
@@ -112,7 +152,8 @@ TEST(Recovery, RebuiltFilesGoToAnotherFolderAndTheDamagedOnesStay) {
     const Files made = makeSet(source, out, 3, 1);
     flip(out, volumeName(2), 5);
     const Files damaged = contents(out);
-    const RepairResult result = repairVolumes(systemFileSystem(), scan(out), out.path("archive.exe"), elsewhere.path(), {});
+    const RepairResult result =
+        repairVolumes(systemFileSystem(), scan(out), out.path("archive.exe"), elsewhere.path(), {});
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(contents(out), damaged);
     EXPECT_EQ(contents(elsewhere), (Files{{volumeName(2), made.at(volumeName(2))}}));
@@ -170,7 +211,8 @@ TEST(Recovery, ALyingTableReplacesNothing) {
     const RecoveryScan found = scan(out);
     ASSERT_TRUE(found.repairable());
     ASSERT_EQ(found.volumesToRebuild(), 1u);
-    const RepairResult result = repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
+    const RepairResult result =
+        repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
     EXPECT_NE(result.error.find("does not match the recovery table"), std::string::npos) << result.error;
     EXPECT_EQ(contents(out), before);
 }

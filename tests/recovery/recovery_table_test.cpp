@@ -56,7 +56,8 @@ TEST(RecoveryTable, RefusesCountsAndSizesThatDoNotFit) {
         {"more files than the field holds", [](auto& b) { storeLe32(b.data() + 12, 254); }},
         {"its index past the count", [](auto& b) { storeLe32(b.data() + 16, 2); }},
         {"a volume larger than its slices", [](auto& b) { storeLe64(b.data() + 52, uint64_t(1) << 40); }},
-        {"every volume empty", [](auto& b) {
+        {"every volume empty",
+         [](auto& b) {
              for (int v = 0; v < 3; ++v) storeLe64(b.data() + 52 + 40 * v, 0);
          }},
         {"cut short", [](auto& b) { b.pop_back(); }},
@@ -76,7 +77,8 @@ TEST(RecoveryTable, SlicesStayWithinTheirBound) {
     const struct {
         uint64_t largest;
         uint32_t shift;
-    } cases[] = {{1, 16}, {uint64_t(4096) << 16, 16}, {(uint64_t(4096) << 16) + 1, 17}, {uint64_t(700) << 20, 18}};
+    } cases[] = {
+        {1, 16}, {uint64_t(4096) << 16, 16}, {(uint64_t(4096) << 16) + 1, 17}, {uint64_t(700) << 20, 18}};
     for (const auto& c : cases) EXPECT_EQ(chooseSliceShift(c.largest), c.shift) << c.largest;
 }
 

@@ -205,7 +205,7 @@ int run(int argc, char** argv) {
             "Passwords are never taken on the command line. Ctrl-C stops the work after the block in hand "
             "and removes what it had half written: a join's .part file (an existing file of the "
             "target's name stays as it was), a split's temporary files (an existing archive of the same "
-            "name stays as it was). Exit codes: 0 done, 1 failed, 2 usage, 130 interrupted.");
+            "name stays as it was), a repair's temporary files (the damaged volumes stay as they were). Exit codes: 0 done, 1 failed, 2 usage, 130 interrupted.");
 
     try {
         app.parse(argc, argv);

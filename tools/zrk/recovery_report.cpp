@@ -6,9 +6,9 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "progress_bar.h"
-#include "tool_support.h"
 #include "stream/paths.h"
 #include "text/text_format.h"
+#include "tool_support.h"
 
 namespace zrk::tool {
 namespace {
@@ -16,7 +16,8 @@ namespace {
 // "5, 9, 12" for at most eight slices, then how many more.
 std::string sliceList(const std::vector<uint32_t>& slices) {
     std::string text;
-    for (size_t i = 0; i < slices.size() && i < 8; ++i) text += (i ? ", " : "") + std::to_string(slices[i] + 1);
+    for (size_t i = 0; i < slices.size() && i < 8; ++i)
+        text += (i ? ", " : "") + std::to_string(slices[i] + 1);
     if (slices.size() > 8) text += formatText(" and %u more", unsigned(slices.size() - 8));
     return text;
 }
@@ -42,13 +43,14 @@ std::vector<std::string> recoveryLines(const RecoveryScan& scan) {
     const RecoveryTable& table = *scan.table;
     const uint32_t count = uint32_t(table.volumes.size()), slices = table.sliceCount();
     lines.push_back(formatText("recovery files: %u present, for %u %s of %s in each volume file",
-                               unsigned(scan.sources.size()), unsigned(slices), slices == 1 ? "slice" : "slices",
-                               sizeText(table.sliceSize()).c_str()));
+                               unsigned(scan.sources.size()), unsigned(slices),
+                               slices == 1 ? "slice" : "slices", sizeText(table.sliceSize()).c_str()));
     for (const RecoveryScan::Source& source : scan.sources) {
         const uint32_t damaged = source.damagedCount();
         lines.push_back("  " + baseName(source.path) +
-                        (damaged == 0 ? std::string(": sound")
-                                      : formatText(": %u of %u slices damaged", unsigned(damaged), unsigned(slices))));
+                        (damaged == 0
+                             ? std::string(": sound")
+                             : formatText(": %u of %u slices damaged", unsigned(damaged), unsigned(slices))));
     }
     for (uint32_t v = 0; v < count; ++v) {
         const RecoveryScan::Volume& volume = scan.volumes[v];
@@ -66,7 +68,8 @@ std::vector<std::string> recoveryLines(const RecoveryScan& scan) {
 
 std::string repairVerdict(const RecoveryScan& scan) {
     const uint32_t rebuild = scan.volumesToRebuild();
-    const std::string volumes = formatText("%u %s", unsigned(rebuild), rebuild == 1 ? "volume is" : "volumes are");
+    const std::string volumes =
+        formatText("%u %s", unsigned(rebuild), rebuild == 1 ? "volume is" : "volumes are");
     if (rebuild == 0) return "every volume file matches the recovery table";
     if (scan.repairable())
         return volumes + " missing or damaged; can be repaired with the " + filesPresent(scan.sources.size());

@@ -25,7 +25,8 @@ int runRepair(const RepairRequest& request) {
         if (archive.archiveOffset() == 0)
             throw ToolError(shownPath(path) + ": is a volume; give the archive's program (<name>.exe)");
     }
-    const std::string folder = request.outputFolder.empty() ? parentFolder(path) : corePath(request.outputFolder);
+    const std::string folder =
+        request.outputFolder.empty() ? parentFolder(path) : corePath(request.outputFolder);
     if (pathExists(folder) && !(getAttributes(folder) & kAttributeFolder))
         throw ToolError(shownPath(folder) + ": is a file, not a folder (given with -o)");
 
@@ -43,7 +44,8 @@ int runRepair(const RepairRequest& request) {
     for (const std::string& line : recoveryLines(scan)) std::cout << line << "\n";
     const uint32_t count = uint32_t(scan.table->volumes.size());
     if (scan.volumesToRebuild() == 0) {
-        std::cout << "all " << count << (count == 1 ? " volume" : " volumes") << " sound; nothing to repair\n";
+        std::cout << "all " << count << (count == 1 ? " volume" : " volumes")
+                  << " sound; nothing to repair\n";
         return 0;
     }
     if (!scan.repairable()) throw ToolError(repairVerdict(scan));
@@ -65,11 +67,13 @@ int runRepair(const RepairRequest& request) {
     }
     bar.finish();
     std::string leftovers;
-    for (const std::string& file : result.leftovers) leftovers += (leftovers.empty() ? "; could not remove " : ", ") + shownPath(file);
+    for (const std::string& file : result.leftovers)
+        leftovers += (leftovers.empty() ? "; could not remove " : ", ") + shownPath(file);
     if (!result.error.empty()) throw ToolError(shownPath(result.error) + leftovers);
     for (const std::string& rebuilt : result.rebuilt) std::cout << "rebuilt " << shownPath(rebuilt) << "\n";
     std::cout << "all " << count << (count == 1 ? " volume" : " volumes") << " of " << baseName(path)
-              << " are whole" << (request.outputFolder.empty() ? "" : " with the rebuilt files in " + shownPath(folder))
+              << " are whole"
+              << (request.outputFolder.empty() ? "" : " with the rebuilt files in " + shownPath(folder))
               << "\n";
     return 0;
 }
