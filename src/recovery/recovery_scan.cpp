@@ -187,12 +187,14 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
         }
         if (!matched) unmatched.push_back(path);
     }
+    std::vector<bool> byName(table.volumes.size(), false);
     for (uint32_t v = 0; v < table.volumes.size(); ++v) {
         if (scan.volumes[v].present()) continue;
         const std::string named = joinPath(folder, volumeFileName(programPath, v));
         const auto it = std::find(unmatched.begin(), unmatched.end(), named);
         if (it == unmatched.end()) continue;
         scan.volumes[v].path = named;
+        byName[v] = true;
         unmatched.erase(it);
     }
     for (uint32_t v = 0; v < table.volumes.size(); ++v) {
@@ -211,6 +213,13 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
                         buffer.get(), tick);
         for (uint32_t s = 0; s < sound.size(); ++s)
             if (!sound[s]) volume.damaged.push_back(s);
+        // Taken by its name alone, a file none of whose slices match is some other
+        // file, not this volume damaged: it is left alone, and the volume is missing.
+        if (byName[v] && volume.damaged.size() == sound.size()) {
+            scan.notes.push_back(baseName(volume.path) +
+                                 ": has the name of a volume of this archive, but none of its contents; left alone");
+            volume = RecoveryScan::Volume();
+        }
     }
 
     for (uint32_t s = 0; s < slices; ++s) {

@@ -179,6 +179,25 @@ TEST(Recovery, FoundByContentAndNeverTakenForAVolume) {
     EXPECT_EQ(found.sources[0].path, out.path("renamed.zrd"));
 }
 
+// A volume whose own records are damaged is known by its name; a file of that name
+// with none of the volume's contents is someone else's, and repair leaves it alone.
+TEST(Recovery, AFileOnlyNamedLikeAVolumeIsLeftAlone) {
+    ScratchFolder source, out, other;
+    makeSet(source, out, 3, 2);
+    flip(out, volumeName(0), 40);  // in its "INFO" record
+    makeSet(source, other, 3, 1, "", 4);
+    fs::copy_file(other.host(volumeName(1)), out.host(volumeName(1)), fs::copy_options::overwrite_existing);
+    const RecoveryScan found = scan(out);
+    ASSERT_TRUE(found.repairable());
+    EXPECT_EQ(found.volumes[0].path, out.path(volumeName(0)));
+    EXPECT_FALSE(found.volumes[1].present());
+    ASSERT_EQ(found.notes.size(), 1u);
+    EXPECT_NE(found.notes[0].find("left alone"), std::string::npos) << found.notes[0];
+    const RepairResult result = repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
+    EXPECT_NE(result.error.find("already exists and is not this volume"), std::string::npos) << result.error;
+    EXPECT_EQ(out.read(volumeName(1)), other.read(volumeName(1)));
+}
+
 TEST(Recovery, AnotherArchivesRecoveryFileIsPassedOverWithANote) {
     ScratchFolder source, out, other;
     makeSet(source, out, 2, 1);
