@@ -109,24 +109,28 @@ TEST(FileSystemFaults, EveryCallOfASplitOverAnOldArchiveFailsCleanly) {
         for (const auto& name : namesIn(out)) now[name] = out.read(name);
         return now;
     };
-    uint32_t workers = 1;
+    uint32_t workers = 1, recovery = 0;
     auto split = [&](FaultyFileSystem& files, std::vector<std::string>& leftovers) {
         ArchiveWriterOptions options = smallArchive(source, out, original, "pw");
         options.workers = workers;
+        options.recoveryCount = recovery;
         ArchiveWriter writer(options, files);
         const int result = writer.write();
         EXPECT_EQ(result == 0, !writer.error().empty());
         leftovers = writer.leftovers();
         return result;
     };
-    // One volume after another, and a volume per worker.
-    for (workers = 1; workers <= 2; ++workers) {
+    // One volume after another, a volume per worker, and with a recovery file.
+    for (const auto& [w, r] : {std::pair{1u, 0u}, {2u, 0u}, {1u, 1u}}) {
+        workers = w;
+        recovery = r;
+        const std::string variant = std::to_string(workers) + (recovery ? "_recovery" : "");
         FaultyFileSystem counting(0);
         std::vector<std::string> leftovers;
         ASSERT_EQ(split(counting, leftovers), 1);
         ASSERT_TRUE(leftovers.empty());
         const uint64_t calls = counting.calls();
-        RecordProperty("split_calls_" + std::to_string(workers), int(calls));
+        RecordProperty("split_calls_" + variant, int(calls));
 
         uint64_t failures = 0;
         for (uint64_t n = 1; n <= calls; ++n) {
@@ -146,7 +150,13 @@ TEST(FileSystemFaults, EveryCallOfASplitOverAnOldArchiveFailsCleanly) {
             // A split that reports success made an archive that combines.
             std::set<std::string> names;
             for (const auto& entry : old) names.insert(entry.first);
+            if (recovery) names.insert("archive.001.zrr");
             EXPECT_EQ(namesIn(out), names) << "call " << n;
+            if (recovery) {
+                const RecoveryScan scan = scanRecovery(systemFileSystem(), out.path("archive.exe"), {});
+                ASSERT_EQ(scan.sources.size(), 1u) << "call " << n;
+                EXPECT_EQ(scan.sources[0].damagedCount() + scan.volumesToRebuild(), 0u) << "call " << n;
+            }
             SplitArchive a;
             ASSERT_EQ(a.open(out.path("archive.exe"), Key::password("pw")), SplitArchive::OpenResult::Opened);
             a.setTargetPath(out.path("data.bin"));
@@ -154,7 +164,7 @@ TEST(FileSystemFaults, EveryCallOfASplitOverAnOldArchiveFailsCleanly) {
             EXPECT_EQ(a.combine(), 1) << "call " << n;
             EXPECT_EQ(out.read("data.bin"), original) << "call " << n;
         }
-        RecordProperty("split_failures_" + std::to_string(workers), int(failures));
+        RecordProperty("split_failures_" + variant, int(failures));
         EXPECT_GT(failures, calls / 2) << calls << " calls";
     }
 }
