@@ -14,10 +14,20 @@ namespace {
 
 constexpr uint64_t kCheckBlock = uint64_t(1) << 20;
 
+// A recovery file of the archive, without its table: a folder of many would otherwise
+// cost a table each. `set` is the digest of its table with its own index left out.
 struct Found {
     std::string path;
-    RecoveryFile file;
+    RecordDigest set{};
+    uint32_t index = 0;
+    uint64_t slicesPosition = 0;
 };
+
+RecordDigest setDigest(RecoveryTable table) {
+    table.recoveryIndex = 0;
+    const std::vector<unsigned char> bytes = table.bytes();
+    return recordDigest(bytes.data(), bytes.size());
+}
 
 // Which slices of the `length` bytes at `base` in `file` match `expected`. A read that
 // fails or comes up short leaves the slices it covers unsound and goes on after it;
@@ -59,19 +69,20 @@ std::vector<Found> findRecoveryFiles(FileSystem& files, const std::string& folde
         if (path == programPath) continue;
         std::unique_ptr<FileStream> file = files.open(path, ReadExisting);
         if (!file) continue;
-        Found recovery{path, {}};
+        RecoveryFile recovery;
         std::string problem;
-        switch (readRecoveryFile(*file, recovery.file, problem)) {
+        switch (readRecoveryFile(*file, recovery, problem)) {
             case RecoveryRead::NotRecovery:
                 break;
             case RecoveryRead::Unusable:
                 notes.push_back(entry.name + ": a damaged recovery file (" + problem + "); passed over");
                 break;
             case RecoveryRead::Read:
-                if (recovery.file.table.archiveKey != key)
+                if (recovery.table.archiveKey != key)
                     notes.push_back(entry.name + ": a recovery file of another archive; passed over");
                 else
-                    found.push_back(std::move(recovery));
+                    found.push_back({path, setDigest(recovery.table), recovery.table.recoveryIndex,
+                                     recovery.slicesPosition});
                 break;
         }
     }
@@ -124,13 +135,22 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
     // The table most recovery files share; the first found wins a tie.
     size_t best = 0, bestVotes = 0;
     for (size_t i = 0; i < found.size(); ++i) {
-        const size_t votes = size_t(std::count_if(found.begin(), found.end(), [&](const Found& other) {
-            return other.file.table.sameSet(found[i].file.table);
-        }));
+        const size_t votes = size_t(std::count_if(found.begin(), found.end(),
+                                                  [&](const Found& other) { return other.set == found[i].set; }));
         if (votes > bestVotes) best = i, bestVotes = votes;
     }
-    scan.table = found[best].file.table;
+    {
+        RecoveryFile chosen;
+        std::string problem;
+        std::unique_ptr<FileStream> file = files.open(found[best].path, ReadExisting);
+        if (!file || readRecoveryFile(*file, chosen, problem) != RecoveryRead::Read) {
+            scan.error = found[best].path + ": cannot be read again";
+            return scan;
+        }
+        scan.table = std::move(chosen.table);
+    }
     const RecoveryTable& table = *scan.table;
+    const RecordDigest set = setDigest(table);
     const uint32_t slices = table.sliceCount();
     const CopyBuffer buffer = allocateCopyBuffer(size_t(kCheckBlock));
     if (!buffer) {
@@ -146,8 +166,8 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
     std::vector<std::string> byIndex(table.recoveryCount);
     for (const Found& recovery : found) {
         const std::string name = baseName(recovery.path);
-        const uint32_t index = recovery.file.table.recoveryIndex;
-        if (!recovery.file.table.sameSet(table)) {
+        const uint32_t index = recovery.index;
+        if (recovery.set != set) {
             scan.notes.push_back(name +
                                  ": its table disagrees with the other recovery files of the archive; "
                                  "passed over");
@@ -161,8 +181,8 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
                 continue;
             }
             scan.sources.push_back(
-                {recovery.path, index, recovery.file.slicesPosition,
-                 checkSlices(*file, recovery.file.slicesPosition, table.largestVolume(), table.sliceShift,
+                {recovery.path, index, recovery.slicesPosition,
+                 checkSlices(*file, recovery.slicesPosition, table.largestVolume(), table.sliceShift,
                              table.recoveryCrcs.data() + size_t(index) * slices, buffer.get(), tick)});
         }
     }

@@ -23,12 +23,6 @@ uint64_t RecoveryTable::sliceLength(uint64_t size, uint32_t slice) const {
     return start >= size ? 0 : std::min(sliceSize(), size - start);
 }
 
-bool RecoveryTable::sameSet(const RecoveryTable& other) const {
-    RecoveryTable mine = *this;
-    mine.recoveryIndex = other.recoveryIndex;
-    return mine.bytes() == other.bytes();
-}
-
 uint64_t RecoveryTable::storedSize(uint32_t volumes, uint32_t recovery, uint32_t slices) {
     if (volumes == 0 || recovery == 0 || volumes > kMaxBlocks || recovery > kMaxBlocks - volumes ||
         slices > kMaxSlices)

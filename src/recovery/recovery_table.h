@@ -50,8 +50,6 @@ struct RecoveryTable {
     uint32_t sliceCount() const;
     // The bytes of slice `slice` in a file of `size` bytes (0 past its end).
     uint64_t sliceLength(uint64_t size, uint32_t slice) const;
-    // Both tables describe the same set (everything but the recovery index agrees).
-    bool sameSet(const RecoveryTable& other) const;
 
     std::vector<unsigned char> bytes() const;
     // The table in `bytes`, or none and `problem` says what is wrong. Every count is

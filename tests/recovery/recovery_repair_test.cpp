@@ -210,30 +210,49 @@ TEST(Recovery, AnotherArchivesRecoveryFileIsPassedOverWithANote) {
     EXPECT_NE(found.notes[0].find("another archive"), std::string::npos) << found.notes[0];
 }
 
+// Changes the first slice CRC of the first volume in the table of recovery file
+// `name`, and seals the table's CRCs again, as a forger would.
+void lieInTable(const ScratchFolder& out, const std::string& name) {
+    std::vector<unsigned char> bytes = out.read(name);
+    // The container's header, then the table's header and data.
+    ChunkHeader table = ChunkHeader::fromBytes(bytes.data() + 32);
+    ASSERT_EQ(table.tag(), "RTBL");
+    unsigned char* data = bytes.data() + 64;
+    data[52 + 3 * 40] ^= 1;
+    table.setDataCrc(Crc32().update(data, uint32_t(table.dataSize()), 0));
+    table.sealHeaderCrc();
+    std::copy(table.bytes(), table.bytes() + 32, bytes.begin() + 32);
+    out.write(name, bytes);
+}
+
 // A recovery file that claims the archive but whose table lies about a volume's
 // slice: what the recovery slices rebuild does not match it, so nothing is replaced.
 TEST(Recovery, ALyingTableReplacesNothing) {
     ScratchFolder source, out;
     makeSet(source, out, 3, 1);
-    std::vector<unsigned char> bytes = out.read(recoveryName(0));
-    // The container's header, then the table's header and data.
-    ChunkHeader table = ChunkHeader::fromBytes(bytes.data() + 32);
-    ASSERT_EQ(table.tag(), "RTBL");
-    unsigned char* data = bytes.data() + 64;
-    data[52 + 3 * 40] ^= 1;  // the first slice CRC of the first volume
-    table.setDataCrc(Crc32().update(data, uint32_t(table.dataSize()), 0));
-    table.sealHeaderCrc();
-    std::copy(table.bytes(), table.bytes() + 32, bytes.begin() + 32);
-    out.write(recoveryName(0), bytes);
+    lieInTable(out, recoveryName(0));
     const Files before = contents(out);
 
     const RecoveryScan found = scan(out);
     ASSERT_TRUE(found.repairable());
     ASSERT_EQ(found.volumesToRebuild(), 1u);
-    const RepairResult result =
-        repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
+    const RepairResult result = repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
     EXPECT_NE(result.error.find("does not match the recovery table"), std::string::npos) << result.error;
     EXPECT_EQ(contents(out), before);
+}
+
+// Where recovery files disagree, the table most of them carry is used.
+TEST(Recovery, ARecoveryFileThatDisagreesIsOutvoted) {
+    ScratchFolder source, out;
+    const Files made = makeSet(source, out, 3, 3);
+    lieInTable(out, recoveryName(1));
+    fs::remove(out.host(volumeName(2)));
+    const RecoveryScan found = scan(out);
+    ASSERT_EQ(found.sources.size(), 2u);
+    ASSERT_EQ(found.notes.size(), 1u);
+    EXPECT_NE(found.notes[0].find(recoveryName(1) + ": its table disagrees"), std::string::npos) << found.notes[0];
+    EXPECT_EQ(repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {}).error, "");
+    EXPECT_EQ(out.read(volumeName(2)), made.at(volumeName(2)));
 }
 
 // Stopped while it writes the recovery files, a split over an archive of the same

@@ -32,12 +32,6 @@ TEST(RecoveryTable, ReadsBackAsWritten) {
     const std::optional<RecoveryTable> read = RecoveryTable::parse(bytes.data(), bytes.size(), problem);
     ASSERT_TRUE(read) << problem;
     EXPECT_EQ(read->bytes(), bytes);
-    EXPECT_TRUE(read->sameSet(table));
-    RecoveryTable other = table;
-    other.recoveryIndex = 0;
-    EXPECT_TRUE(other.sameSet(table));
-    other.volumeCrcs[5] ^= 1;
-    EXPECT_FALSE(other.sameSet(table));
 }
 
 TEST(RecoveryTable, RefusesCountsAndSizesThatDoNotFit) {
