@@ -186,7 +186,7 @@ TEST(Recovery, AFileOnlyNamedLikeAVolumeIsLeftAlone) {
     makeSet(source, out, 3, 2);
     flip(out, volumeName(0), 40);  // in its "INFO" record
     makeSet(source, other, 3, 1, "", 4);
-    fs::copy_file(other.host(volumeName(1)), out.host(volumeName(1)), fs::copy_options::overwrite_existing);
+    out.write(volumeName(1), other.read(volumeName(1)));
     const RecoveryScan found = scan(out);
     ASSERT_TRUE(found.repairable());
     EXPECT_EQ(found.volumes[0].path, out.path(volumeName(0)));
