@@ -424,8 +424,11 @@ int ArchiveWriter::writeRecovery(const Create& create, const std::string& stem,
     // The progress call between blocks lets the caller stop the work there.
     const std::string error =
         writeRecoveryFiles(files_, volumes, volumePaths_, recordDigest(programInfo.data(), programInfo.size()),
-                           outputs, [&] {
-                               if (options_.progress) options_.progress(fileSize, fileSize);
+                           outputs, [&](uint64_t done, uint64_t total) {
+                               if (options_.recoveryProgress)
+                                   options_.recoveryProgress(done, total);
+                               else if (options_.progress)
+                                   options_.progress(fileSize, fileSize);
                            });
     return error.empty() ? 1 : fail(error);
 }

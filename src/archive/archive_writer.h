@@ -45,6 +45,9 @@ struct ArchiveWriterOptions {
     // (defaultWorkerCount). With 1, one volume after another.
     uint32_t workers = 0;
     std::function<void(uint64_t done, uint64_t total)> progress;
+    // While the recovery files are made, after the volumes: how far through the
+    // stripes. Without it, `progress` hears of the whole file done after each block.
+    std::function<void(uint64_t done, uint64_t total)> recoveryProgress;
 };
 
 class ArchiveWriter {

@@ -53,7 +53,8 @@ bool finish(Layout& layout, FileStream& file, const std::vector<unsigned char>& 
 
 std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>& volumes,
                                const std::vector<std::string>& names, const RecordDigest& archiveKey,
-                               std::vector<RecoveryOutput>& outputs, const std::function<void()>& tick) {
+                               std::vector<RecoveryOutput>& outputs,
+                               const std::function<void(uint64_t, uint64_t)>& progress) {
     const uint32_t count = uint32_t(volumes.size()), recovery = uint32_t(outputs.size());
     const std::optional<ErasureCode> code = recoveryCode(count, recovery);
     if (!code)
@@ -112,7 +113,7 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
             addSliceCrcs(crc32, table.recoveryCrcs.data() + size_t(r) * slices, table.sliceShift, at,
                          parity[r], length);
         }
-        if (tick) tick();
+        if (progress) progress(at + length, largest);
     }
     for (uint32_t r = 0; r < recovery; ++r) {
         table.recoveryIndex = r;

@@ -19,9 +19,10 @@ struct RecoveryOutput {
 
 // Writes, syncs and closes one recovery file into each output, for the volume files
 // at `volumes` (named `names` in messages) of the archive with key `archiveKey`.
-// `tick` is called after each block (it may throw to stop). "" or what failed.
+// `progress(done, total)` follows the stripes after each block (it may throw to stop). "" or what failed.
 std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>& volumes,
                                const std::vector<std::string>& names, const RecordDigest& archiveKey,
-                               std::vector<RecoveryOutput>& outputs, const std::function<void()>& tick);
+                               std::vector<RecoveryOutput>& outputs,
+                               const std::function<void(uint64_t, uint64_t)>& progress);
 
 } // namespace zrk

@@ -171,17 +171,25 @@ int runSplit(const SplitRequest& request) {
         bar.update(done, total);
         throwIfInterrupted();
     };
+    ProgressBar recoveryBar("recovery files");
+    options.recoveryProgress = [&](uint64_t done, uint64_t total) {
+        bar.finish();
+        recoveryBar.update(done, total);
+        throwIfInterrupted();
+    };
     ArchiveWriter writer(std::move(options));
     int ok = 0;
     try {
         ok = writer.write();
     } catch (const Interrupted&) {
         bar.finish();
+        recoveryBar.finish();
         // The writer has removed its temporary files; nothing of the archive's names was touched.
         throw Interrupted("interrupted; no file was written or replaced" + leftoverText(writer.leftovers()) +
                           "; " + request.input + " is unchanged");
     }
     bar.finish();
+    recoveryBar.finish();
     if (!ok) throw ToolError(shownPath(writer.error()) + leftoverText(writer.leftovers()));
     if (!writer.leftovers().empty())
         std::cerr << "zrk: note: " << leftoverText(writer.leftovers()).substr(2) << "\n";
