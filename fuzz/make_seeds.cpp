@@ -61,17 +61,18 @@ std::string backslashed(const fs::path& path) {
 struct ArchiveSet {
     Bytes exe;
     std::vector<Bytes> volumes;
+    std::vector<Bytes> recovery;
 };
 
 ArchiveSet fixedSet(const std::string& kind) {
     const fs::path folder = fs::path(ZRK_VECTORS_DIR) / "archive" / kind;
-    ArchiveSet set{readFile(folder / "archive.exe"), {}};
+    ArchiveSet set{readFile(folder / "archive.exe"), {}, {}};
     for (int v = 1; v <= 3; ++v) set.volumes.push_back(readFile(folder / ("archive.00" + std::to_string(v) + ".zrd")));
     return set;
 }
 
 bool writtenSet(const fs::path& scratch, size_t fileSize, uint64_t volumeSize, const std::string& password,
-                ArchiveSet& set) {
+                ArchiveSet& set, uint32_t recovery = 0) {
     fs::remove_all(scratch);
     fs::create_directories(scratch);
     Bytes input(fileSize);
@@ -87,6 +88,7 @@ bool writtenSet(const fs::path& scratch, size_t fileSize, uint64_t volumeSize, c
     options.volumeSize = zrk::volumeFileSize(std::string("data.bin").size(), volumeSize);
     options.password = password;
     options.bufferSize = 64;
+    options.recoveryCount = recovery;
     zrk::ArchiveWriter writer(options);
     if (!writer.write()) {
         std::fprintf(stderr, "archive writer: %s\n", writer.error().c_str());
@@ -94,12 +96,14 @@ bool writtenSet(const fs::path& scratch, size_t fileSize, uint64_t volumeSize, c
     }
     set.exe = readFile(scratch / "archive.exe");
     set.volumes.clear();
-    for (const std::string& path : writer.volumePaths()) {
-        std::string host = path;
-        for (char& c : host)
+    auto hostRead = [](std::string path) {
+        for (char& c : path)
             if (c == '\\') c = '/';
-        set.volumes.push_back(readFile(host));
-    }
+        return readFile(path);
+    };
+    for (const std::string& path : writer.volumePaths()) set.volumes.push_back(hostRead(path));
+    set.recovery.clear();
+    for (const std::string& path : writer.recoveryPaths()) set.recovery.push_back(hostRead(path));
     return true;
 }
 
@@ -122,6 +126,18 @@ int main(int argc, char** argv) {
     sets.emplace_back("written-encrypted", set);
     if (!writtenSet(scratch, 0, 100, "", set)) return 1;
     sets.emplace_back("written-empty", set);
+    // A volume and its recovery file, and the same with the volume to rebuild.
+    for (const std::string password : {"", "zrk-sample"}) {
+        if (!writtenSet(scratch, 700, 1000, password, set, 1)) return 1;
+        for (const bool missing : {false, true}) {
+            Bytes recovery;
+            zrk::fuzz::packFile(recovery, set.exe);
+            zrk::fuzz::packFile(recovery, missing ? Bytes{} : set.volumes[0]);
+            zrk::fuzz::packFile(recovery, set.recovery[0]);
+            writeSeed(out / "fuzz_recovery", std::string(password.empty() ? "plain" : "encrypted") +
+                                                 (missing ? "-missing" : ""), recovery);
+        }
+    }
     fs::remove_all(scratch);
 
     for (const auto& [name, s] : sets) {

@@ -19,6 +19,8 @@
 #include "crypto/crc32.h"
 #include "crypto/stream_cipher.h"
 #include "platform/scope_exit.h"
+#include "recovery/recovery_identity.h"
+#include "recovery/recovery_writer.h"
 #include "startup/settings_container.h"
 #include "stream/byte_order.h"
 #include "stream/copy_buffer.h"
@@ -272,8 +274,9 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     if (count != 0) {
         const uint64_t lastData = fileSize - uint64_t(count - 1) * perVolume;
         const uint64_t largest = volumeFileSize(name.size(), std::min(perVolume, fileSize));
+        // A recovery file is about as large as the largest volume.
         const uint64_t total = uint64_t(count - 1) * volumeFileSize(name.size(), perVolume) +
-                               volumeFileSize(name.size(), lastData);
+                               volumeFileSize(name.size(), lastData) + options_.recoveryCount * largest;
         if (const std::optional<DriveRoom> room = files_.room(options_.outputFolder))
             if (const std::optional<RoomShortage> shortage = checkRoom(*room, largest, total))
                 return fail(options_.outputFolder + ": the volumes do not fit (" +
@@ -322,6 +325,7 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     uint32_t fileCrc = 0;
     uint64_t done = 0;
     volumePaths_.clear();
+    recoveryPaths_.clear();
     if (options_.progress) options_.progress(0, fileSize);
 
     auto planOf = [&](uint32_t v) {
@@ -367,6 +371,9 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
         if (!patchDate(files_, staged_[v].temporary, storedDate(date, header(v, size), encrypted, password)))
             return fail(failure(volumePaths_[v], "cannot write"));
     }
+    const ArchiveHeader plain = header(count, 0);
+    const auto info = infoRecord(plain, name, encrypted, password);
+    if (options_.recoveryCount != 0 && !writeRecovery(create, stem, info, fileSize)) return 0;
 
     // The executable: the stub as it stands, then "ZRKS" and "ZRKD".
     executablePath_ = joinPath(options_.outputFolder, stem + ".exe");
@@ -390,8 +397,6 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
         return fail(failure(executablePath_, "cannot write"));
     if (!root.addChild(tags::kArchive)) return fail(failure(executablePath_, "cannot write"));
     ChunkStream& container = *root.child(tags::kArchive);
-    const ArchiveHeader plain = header(count, 0);
-    const auto info = infoRecord(plain, name, encrypted, password);
     const DateRecord stored = storedDate(date, plain, encrypted, password);
     if (!writeLeaf(container, exe, tags::kInfo, info.data(), info.size()) ||
         !writeLeaf(container, exe, tags::kDate, stored.bytes.data(), DateRecord::kSize) ||
@@ -400,6 +405,32 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
         return fail(failure(executablePath_, "cannot write"));
     if (!exe.close()) return fail(failure(executablePath_, "cannot write"));
     return 1;
+}
+
+int ArchiveWriter::writeRecovery(const Create& create, const std::string& stem,
+                                 const std::vector<unsigned char>& programInfo, uint64_t fileSize) {
+    if (volumePaths_.empty()) return fail("an empty file makes no volumes, so recovery files would rebuild nothing");
+    // The volumes are staged first, in their order.
+    std::vector<std::string> volumes;
+    for (size_t v = 0; v < volumePaths_.size(); ++v) volumes.push_back(staged_[v].temporary);
+    std::vector<RecoveryOutput> outputs;
+    for (uint32_t r = 0; r < options_.recoveryCount; ++r) {
+        const std::string path = joinPath(options_.outputFolder, formatText("%s.%03u.zrr", stem.c_str(), r + 1));
+        recoveryPaths_.push_back(path);
+        std::unique_ptr<FileStream> file = create(path);
+        if (!file) return 0;
+        outputs.push_back({path, std::move(file)});
+    }
+    // The progress call between blocks lets the caller stop the work there.
+    const std::string error =
+        writeRecoveryFiles(files_, volumes, volumePaths_, recordDigest(programInfo.data(), programInfo.size()),
+                           outputs, [&](uint64_t done, uint64_t total) {
+                               if (options_.recoveryProgress)
+                                   options_.recoveryProgress(done, total);
+                               else if (options_.progress)
+                                   options_.progress(fileSize, fileSize);
+                           });
+    return error.empty() ? 1 : fail(error);
 }
 
 ArchiveWriter::Parallel ArchiveWriter::writeInParallel(uint32_t count,

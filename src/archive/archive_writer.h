@@ -38,11 +38,16 @@ struct ArchiveWriterOptions {
     std::optional<std::array<unsigned char, ArchiveHeader::kIdSize>> archiveId;
     std::optional<uint64_t> lastWriteTime;
     std::optional<uint32_t> attributes;
+    // Recovery files <outputName>.001.zrr ... made from the volumes; 0: none.
+    uint32_t recoveryCount = 0;
     uint32_t bufferSize = 0x400000;
     // The threads that write an encrypted archive, a volume each; 0: one a core
     // (defaultWorkerCount). With 1, one volume after another.
     uint32_t workers = 0;
     std::function<void(uint64_t done, uint64_t total)> progress;
+    // While the recovery files are made, after the volumes: how far through the
+    // stripes. Without it, `progress` hears of the whole file done after each block.
+    std::function<void(uint64_t done, uint64_t total)> recoveryProgress;
 };
 
 class ArchiveWriter {
@@ -61,6 +66,7 @@ public:
     const std::string& error() const { return error_; }
     const std::string& executablePath() const { return executablePath_; }
     const std::vector<std::string>& volumePaths() const { return volumePaths_; }
+    const std::vector<std::string>& recoveryPaths() const { return recoveryPaths_; }
     // Files it made but could not remove again; after a failure, also the earlier
     // files it could not put back (under their temporary names).
     const std::vector<std::string>& leftovers() const { return leftovers_; }
@@ -96,6 +102,10 @@ private:
         std::optional<ArchiveHeader> keyHeader;  // encrypted: the plain header the piece is keyed with
     };
     int writeFiles(const Create& create);
+    // The recovery files of the volumes staged so far, for the program whose "INFO"
+    // record is `programInfo`.
+    int writeRecovery(const Create& create, const std::string& stem, const std::vector<unsigned char>& programInfo,
+                      uint64_t fileSize);
     // The volumes of an encrypted archive, one per worker thread, each reading its own
     // piece of the input. Done: all written and `fileCrc` is the input's CRC; Failed:
     // error() says what failed first in volume order; NotRun: no worker started.
@@ -109,6 +119,7 @@ private:
     std::string error_;
     std::string executablePath_;
     std::vector<std::string> volumePaths_;
+    std::vector<std::string> recoveryPaths_;
     std::vector<Staged> staged_;
     std::vector<std::string> leftovers_;
 };

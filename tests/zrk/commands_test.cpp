@@ -322,6 +322,55 @@ TEST_F(ZrkTool, MissingAndCorruptedVolumes) {
     EXPECT_NE(r.err.find("stub.exe: not a ZRK archive"), std::string::npos) << r.err;
 }
 
+TEST_F(ZrkTool, RecoveryFilesRepairWithoutTheKey) {
+    std::ofstream(dir_ / "pw") << "pw\n";
+    const auto data = bytes(400000, 21);
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        fs::remove_all(dir_ / "arc");
+        fs::remove_all(dir_ / "out");
+        std::vector<std::string> options{"-n", "4", "--recovery", "2"};
+        if (encrypted) options.insert(options.end(), {"--password-file", path("pw")});
+        Result r = split("r.bin", data, options);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("4 volumes and 2 recovery files"), std::string::npos) << r.out;
+        const auto volume3 = readBytes(dir_ / "arc" / "r.003.zrd");
+        fs::remove(dir_ / "arc" / "r.002.zrd");
+        auto damaged = volume3;
+        damaged[1000] ^= 1;
+        damaged[80000] ^= 1;
+        writeBytes(dir_ / "arc" / "r.003.zrd", damaged);
+
+        r = run({"verify", path("arc/r.exe")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find("volume 2/4  missing"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("r.003.zrd: damaged slices 1, 2"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("can be repaired with the 2 recovery files present"), std::string::npos) << r.out;
+        r = run({"repair", path("arc/r.exe")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("rebuilt " + path("arc/r.002.zrd")), std::string::npos) << r.out;
+        EXPECT_EQ(readBytes(dir_ / "arc" / "r.003.zrd"), volume3);
+        std::vector<std::string> join{"join", path("arc/r.exe"), "-o", path("out")};
+        if (encrypted) join.insert(join.end(), {"--password-file", path("pw")});
+        r = run(join);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(readBytes(dir_ / "out" / "r.bin"), data);
+
+        for (const char* name : {"r.001.zrd", "r.002.zrd", "r.004.zrd"}) fs::remove(dir_ / "arc" / name);
+        const std::string verdict = "3 volumes are missing or damaged; the 2 recovery files present can repair at most 2";
+        r = run({"verify", path("arc/r.exe")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(verdict), std::string::npos) << r.out;
+        r = run({"repair", path("arc/r.exe")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(verdict), std::string::npos) << r.err;
+    }
+    // The field holds 256 files in all.
+    const Result r = split("many.bin", bytes(1000, 22), {"-n", "255", "--recovery", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("more than the 256 files a recovery set can have"), std::string::npos) << r.err;
+}
+
 TEST_F(ZrkTool, CutShortVolumeIsNamed) {
     std::ofstream(dir_ / "pw") << "pw\n";
     ASSERT_EQ(split("c.bin", bytes(60000, 13), {"-n", "3", "--password-file", path("pw")}).code, 0);
@@ -417,7 +466,7 @@ TEST_F(ZrkTool, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIs) {
         {{"join", "x.exe", "--password-prompt", "-k", "key"}, "--password-prompt and --key-file cannot be given together", "zrk join"},
         {{"join", "a.exe", "b", "c"}, "unexpected argument 'b'", "zrk join"},
         {{"verify", "x.exe", "--password-file"}, "--password-file needs a value (F)", "zrk verify"},
-        {{"frobnicate"}, "'frobnicate' is not a command (split, join, info or verify)", "zrk"},
+        {{"frobnicate"}, "'frobnicate' is not a command (split, join, info, verify or repair)", "zrk"},
         {{}, "no command given", "zrk"},
     };
     for (const Case& c : cases) {

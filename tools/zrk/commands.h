@@ -1,11 +1,13 @@
-// The four commands of the tool. Each returns the exit code and throws ToolError with
+// The commands of the tool. Each returns the exit code and throws ToolError with
 // a one-line reason that names the file concerned.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "recovery_amount.h"
 #include "stub_search.h"
 
 namespace zrk::tool {
@@ -38,6 +40,7 @@ struct SplitRequest {
     bool english = false;
     bool showPassword = false;  // the wizard shows the password as typed
     bool force = false;  // replace existing archive files; more than kVolumesWithoutForce volumes
+    std::optional<RecoveryAmount> recovery;  // none: no recovery files
 };
 
 struct JoinRequest {
@@ -45,6 +48,11 @@ struct JoinRequest {
     std::string outputFolder;  // empty: the executable's folder
     KeyOptions key;
     bool force = false;
+};
+
+struct RepairRequest {
+    std::string executable;
+    std::string outputFolder;  // empty: the executable's folder
 };
 
 struct InspectRequest {
@@ -56,6 +64,7 @@ int runSplit(const SplitRequest& request);
 int runJoin(const JoinRequest& request);
 int runInfo(const InspectRequest& request);
 int runVerify(const InspectRequest& request);
+int runRepair(const RepairRequest& request);
 
 // A path as given on the command line, made absolute in the core's backslash form,
 // and back to the form the user's system shows.

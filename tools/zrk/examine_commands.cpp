@@ -11,6 +11,7 @@
 #include "crc_sink.h"
 #include "interrupt.h"
 #include "progress_bar.h"
+#include "recovery_report.h"
 #include "stream/paths.h"
 #include "text/text_format.h"
 #include "tool_support.h"
@@ -191,24 +192,60 @@ int runInfo(const InspectRequest& request) {
     return 0;
 }
 
+// The recovery files of the program at `path`, with the notes on those passed over;
+// none for a volume, which names no program, or where there are none.
+std::optional<RecoveryScan> recoveryOf(const ArchiveView& view) {
+    if (view.isVolume) return std::nullopt;
+    RecoveryScan scan = scanWithProgress(view.path);
+    printNotes(scan);
+    if (!scan.table) return std::nullopt;
+    return scan;
+}
+
+void printRecovery(const RecoveryScan& scan) {
+    for (const std::string& line : recoveryLines(scan)) std::cout << line << "\n";
+    std::cout << "recovery: " << repairVerdict(scan) << "\n";
+}
+
 int runVerify(const InspectRequest& request) {
     const std::string path = corePath(request.path);
     const Key key = readKey(request.key, false);
     Inspection inspection(path, key);
     const ArchiveView& view = inspection.view;
-    if (!view.unlocked)
-        throw ToolError(shownPath(path) + ": the archive is encrypted; give --password-prompt, --password-file or -k");
+    auto interrupted = [&] {
+        return Interrupted("interrupted; " + shownPath(path) + " was not checked to the end (verify writes nothing)");
+    };
+    if (!view.unlocked) {
+        // The recovery table checks the volume files as stored, which needs no key.
+        std::optional<RecoveryScan> recovery;
+        try {
+            recovery = recoveryOf(view);
+        } catch (const Interrupted&) {
+            throw interrupted();
+        }
+        if (!recovery)
+            throw ToolError(shownPath(path) +
+                            ": the archive is encrypted; give --password-prompt, --password-file or -k");
+        printRecovery(*recovery);
+        if (recovery->volumesToRebuild() != 0) throw ToolError(repairVerdict(*recovery));
+        std::cout << "the volume files are as they were made; give --password-prompt, --password-file or -k to "
+                     "check their contents too\n";
+        return 0;
+    }
 
     ProgressBar bar("verify");
     VolumeCheck check;
+    std::optional<RecoveryScan> recovery;
     try {
         checkVolumes(inspection, bar, check);
+        recovery = recoveryOf(view);
     } catch (const Interrupted&) {
         bar.finish();
-        throw Interrupted("interrupted; " + shownPath(path) + " was not checked to the end (verify writes nothing)");
+        throw interrupted();
     }
     const uint32_t count = view.header.volumeCount();
     for (const std::string& line : check.lines) std::cout << line << "\n";
+    if (recovery) printRecovery(*recovery);
     if (check.problems != 0) {
         if (check.problems > 1) check.firstProblem += formatText(" (%llu volumes have problems)", static_cast<unsigned long long>(check.problems));
         throw ToolError(check.firstProblem);

@@ -1,5 +1,5 @@
-// zrk: makes self-combining archives (split) and rebuilds, describes and checks them
-// (join, info, verify) on any system. Exit codes: 0 done, 1 failed, 2 usage,
+// zrk: makes self-combining archives (split) and rebuilds, describes, checks and
+// repairs them (join, info, verify, repair) on any system. Exit codes: 0 done, 1 failed, 2 usage,
 // 130 stopped by Ctrl-C.
 #include <CLI/CLI.hpp>
 
@@ -12,6 +12,7 @@
 #include "console.h"
 #include "error/tql_exception.h"
 #include "interrupt.h"
+#include "recovery_amount.h"
 #include "size_parser.h"
 #include "tool_support.h"
 
@@ -34,7 +35,7 @@ void addKeyOptions(CLI::App& command, KeyOptions& key, const char* what) {
     file->excludes(keyFile);
 }
 
-constexpr const char* kCommandList = "split, join, info or verify";
+constexpr const char* kCommandList = "split, join, info, verify or repair";
 
 // CLI11's message in the tool's own words.
 std::string usageMessage(const CLI::ParseError& error, const CLI::App& app) {
@@ -153,6 +154,20 @@ int run(int argc, char** argv) {
         ->check(oneOf({"ja", "en"}, "a language of the wizard"));
     splitCommand->add_flag("--show-password", split.showPassword,
                            "Let the combine wizard show the password as it is typed (default: hidden)");
+    std::string recoveryText;
+    splitCommand
+        ->add_option("--recovery", recoveryText,
+                     "Also write N recovery files (<name>.NNN.zrr), or with P% enough for P percent of the "
+                     "volumes (rounded up): with N of them, any N missing or damaged volume files can be "
+                     "rebuilt by repair, without the key")
+        ->type_name("N|P%")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return parseRecovery(text) ? std::string()
+                                           : "'" + text + "' is not a number of recovery files (1 to 255) or a "
+                                                          "percentage (1% to 100%)";
+            },
+            ""));
     splitCommand->add_flag("--force", split.force,
                            "Replace existing archive files, and make more than 10,000 volumes");
 
@@ -175,12 +190,22 @@ int run(int argc, char** argv) {
     verifyCommand->add_option("ARCHIVE", verify.path, "The archive's <name>.exe or one of its volumes")->required();
     addKeyOptions(*verifyCommand, verify.key, "once");
 
-    for (CLI::App* command : {splitCommand, joinCommand, infoCommand, verifyCommand})
+    RepairRequest repair;
+    CLI::App* repairCommand = app.add_subcommand(
+        "repair", "Rebuild the missing and damaged volume files of EXE from its recovery files (no key needed)");
+    repairCommand->add_option("EXE", repair.executable, "The archive's <name>.exe")->required();
+    repairCommand
+        ->add_option("-o,--output", repair.outputFolder,
+                     "Folder for the rebuilt volume files (default: EXE's folder, where they replace the damaged "
+                     "ones)")
+        ->type_name("DIR");
+
+    for (CLI::App* command : {splitCommand, joinCommand, infoCommand, verifyCommand, repairCommand})
         command->allow_windows_style_options(false)->footer(
             "Passwords are never taken on the command line. Ctrl-C stops the work after the block in hand "
             "and removes what it had half written: a join's .part file (an existing file of the "
             "target's name stays as it was), a split's temporary files (an existing archive of the same "
-            "name stays as it was). Exit codes: 0 done, 1 failed, 2 usage, 130 interrupted.");
+            "name stays as it was), a repair's temporary files (the damaged volumes stay as they were). Exit codes: 0 done, 1 failed, 2 usage, 130 interrupted.");
 
     try {
         app.parse(argc, argv);
@@ -195,12 +220,14 @@ int run(int argc, char** argv) {
     try {
         if (splitCommand->parsed()) {
             if (!sizeText.empty()) split.volumeSize = *parseSize(sizeText);
+            if (!recoveryText.empty()) split.recovery = parseRecovery(recoveryText);
             split.english = lang == "en";
             split.arch = arch == "x64" ? StubArch::X64 : StubArch::X86;
             return runSplit(split);
         }
         if (joinCommand->parsed()) return runJoin(join);
         if (infoCommand->parsed()) return runInfo(info);
+        if (repairCommand->parsed()) return runRepair(repair);
         return runVerify(verify);
     } catch (const Interrupted& e) {
         std::cout.flush();

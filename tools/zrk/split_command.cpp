@@ -12,6 +12,8 @@
 #include "stream/system_error.h"
 #include "interrupt.h"
 #include "progress_bar.h"
+#include "recovery/recovery_code.h"
+#include "recovery/recovery_table.h"
 #include "startup/settings_container.h"
 #include "stream/file_stream.h"
 #include "stream/memory_stream.h"
@@ -126,8 +128,17 @@ int runSplit(const SplitRequest& request) {
         throw ToolError(request.input + ": that makes " + groupedNumber(count) + " volumes; give " +
                         (request.volumeSize != 0 ? "a larger -s" : "a smaller -n") +
                         ", or --force to make them all");
+    const uint64_t recovery = request.recovery ? recoveryFiles(*request.recovery, count) : 0;
+    if (recovery != 0 && count == 0)
+        throw ToolError(request.input + ": an empty file makes no volumes; recovery files would rebuild nothing");
+    if (recovery != 0 && !recoveryCode(uint32_t(count), uint32_t(recovery)))
+        throw ToolError(request.input + ": " + groupedNumber(count) + " volumes and " + groupedNumber(recovery) +
+                        " recovery files are more than the " + groupedNumber(RecoveryTable::kMaxBlocks) +
+                        " files a recovery set can have; give a larger -s or fewer recovery files");
     std::vector<std::string> outputs{joinPath(folder, stem + ".exe")};
     for (uint64_t v = 1; v <= count; ++v) outputs.push_back(joinPath(folder, formatText("%s.%03u.zrd", stem.c_str(), unsigned(v))));
+    for (uint64_t r = 1; r <= recovery; ++r)
+        outputs.push_back(joinPath(folder, formatText("%s.%03u.zrr", stem.c_str(), unsigned(r))));
     for (const std::string& out : outputs) {
         // Never even with --force: the input or the stub would be overwritten while read.
         if (sameFile(out, input)) throw ToolError(shownPath(out) + ": would overwrite the input file; use -o");
@@ -150,6 +161,7 @@ int runSplit(const SplitRequest& request) {
     options.outputName = stem;
     options.volumeSize = request.volumeSize;
     options.volumeCount = uint32_t(request.volumeCount);
+    options.recoveryCount = uint32_t(recovery);
     if (key.kind() == Key::Kind::Password) options.password = key.value();
     if (key.kind() == Key::Kind::KeyFile) options.keyFilePath = key.value();
     options.messages = messages;
@@ -159,23 +171,33 @@ int runSplit(const SplitRequest& request) {
         bar.update(done, total);
         throwIfInterrupted();
     };
+    ProgressBar recoveryBar("recovery files");
+    options.recoveryProgress = [&](uint64_t done, uint64_t total) {
+        bar.finish();
+        recoveryBar.update(done, total);
+        throwIfInterrupted();
+    };
     ArchiveWriter writer(std::move(options));
     int ok = 0;
     try {
         ok = writer.write();
     } catch (const Interrupted&) {
         bar.finish();
+        recoveryBar.finish();
         // The writer has removed its temporary files; nothing of the archive's names was touched.
         throw Interrupted("interrupted; no file was written or replaced" + leftoverText(writer.leftovers()) +
                           "; " + request.input + " is unchanged");
     }
     bar.finish();
+    recoveryBar.finish();
     if (!ok) throw ToolError(shownPath(writer.error()) + leftoverText(writer.leftovers()));
     if (!writer.leftovers().empty())
         std::cerr << "zrk: note: " << leftoverText(writer.leftovers()).substr(2) << "\n";
 
     std::cout << "wrote " << shownPath(writer.executablePath()) << " and " << writer.volumePaths().size()
-              << (writer.volumePaths().size() == 1 ? " volume" : " volumes") << " for " << name << " ("
+              << (writer.volumePaths().size() == 1 ? " volume" : " volumes")
+              << (recovery == 0 ? "" : formatText(" and %u recovery %s", unsigned(recovery), recovery == 1 ? "file" : "files"))
+              << " for " << name << " ("
               << sizeText(fileSize) << (key.given() ? ", encrypted" : "") << ")\n";
     return 0;
 }

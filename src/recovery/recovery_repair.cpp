@@ -1,0 +1,155 @@
+// Rebuilding volume files (see recovery_repair.h). Stripe blocks lie within one slice,
+// so which units are lost is the same across a block.
+#include "recovery/recovery_repair.h"
+
+#include <algorithm>
+
+#include "platform/scope_exit.h"
+#include "recovery/recovery_code.h"
+#include "recovery/recovery_identity.h"
+#include "recovery/slice_io.h"
+#include "stream/copy_buffer.h"
+#include "stream/paths.h"
+#include "stream/system_error.h"
+#include "text/text_format.h"
+
+namespace zrk {
+namespace {
+
+struct Target {
+    uint32_t index = 0;
+    std::string path;
+    std::string temporary;
+    std::unique_ptr<FileStream> file;
+    std::vector<uint32_t> crcs;
+};
+
+// Rebuilds the targets under their temporary names and puts them in place; "" or
+// what failed.
+std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
+                    const std::string& folder, const std::function<void(uint64_t)>& tick,
+                    std::vector<Target>& targets, RepairResult& result) {
+    const RecoveryTable& table = *scan.table;
+    const uint32_t count = uint32_t(table.volumes.size()), slices = table.sliceCount();
+    for (uint32_t v = 0; v < count; ++v) {
+        const RecoveryScan::Volume& volume = scan.volumes[v];
+        if (!volume.needsRebuild(table, v)) continue;
+        const std::string name = volume.present() ? baseName(volume.path) : volumeFileName(programPath, v);
+        Target target{v, joinPath(folder, name), "", nullptr, std::vector<uint32_t>(slices, 0)};
+        if (target.path != volume.path && files.getAttributes(target.path) != kNoAttributes)
+            return target.path + ": already exists and is not this volume; move it aside first";
+        target.file = createUniqueFile(files, folder, "~zrk", ".tmp", target.temporary);
+        if (!target.file)
+            return target.path +
+                   ": cannot create a temporary file in its folder: " + systemErrorText(files.lastError());
+        targets.push_back(std::move(target));
+    }
+    if (targets.empty()) return "";
+
+    const uint32_t dataBlocks = recoveryDataBlocks(count);
+    std::vector<std::unique_ptr<FileStream>> volumes(count);
+    for (uint32_t v = 0; v < count; ++v)
+        if (scan.volumes[v].present()) volumes[v] = files.open(scan.volumes[v].path, ReadExisting);
+    std::vector<std::unique_ptr<FileStream>> sources;
+    for (const RecoveryScan::Source& source : scan.sources) {
+        sources.push_back(files.open(source.path, ReadExisting));
+        if (!sources.back()) return source.path + ": cannot open: " + systemErrorText(files.lastError());
+    }
+    const std::optional<ErasureCode> code = recoveryCode(count, table.recoveryCount);
+    if (!code) return "the recovery set is larger than this program can work with";
+    const uint64_t block = stripeBlockSize(dataBlocks + table.recoveryCount, table.sliceShift);
+    std::vector<CopyBuffer> buffers;
+    std::vector<unsigned char*> blocks;
+    for (uint32_t b = 0; b < dataBlocks + table.recoveryCount; ++b) {
+        buffers.push_back(allocateCopyBuffer(size_t(block)));
+        if (!buffers.back()) return "cannot allocate the buffers to rebuild the volumes";
+        blocks.push_back(buffers.back().get());
+    }
+    if (dataBlocks > count) std::fill_n(blocks[count], size_t(block), 0);  // a single volume's zero block
+
+    const Crc32 crc32;
+    const uint64_t largest = table.largestVolume();
+    for (uint64_t at = 0; at < largest; at += block) {
+        const uint32_t slice = uint32_t(at >> table.sliceShift);
+        const uint64_t length = std::min(block, largest - at);
+        std::vector<uint32_t> present;
+        uint32_t lost = 0;
+        for (uint32_t v = 0; v < count; ++v) {
+            if (scan.lost(v, slice)) {
+                ++lost;
+                continue;
+            }
+            present.push_back(v);
+            const uint64_t size = table.volumes[v].size;
+            const uint64_t want = at >= size ? 0 : std::min(length, size - at);
+            if (want != 0 && !volumes[v])
+                return scan.volumes[v].path + ": cannot open: " + lastSystemErrorText();
+            if (!readBlock(*volumes[v], at, want, blocks[v], length))
+                return scan.volumes[v].path + ": cannot read: " + lastSystemErrorText();
+        }
+        for (uint32_t v = count; v < dataBlocks; ++v) present.push_back(v);
+        for (size_t s = 0; s < scan.sources.size() && lost != 0; ++s) {
+            const RecoveryScan::Source& source = scan.sources[s];
+            if (!source.sound[slice]) continue;
+            if (!readBlock(*sources[s], source.slicesPosition + at, length, blocks[dataBlocks + source.index],
+                           length))
+                return source.path + ": cannot read: " + lastSystemErrorText();
+            present.push_back(dataBlocks + source.index);
+            --lost;
+        }
+        if (lost != 0 || !code->reconstruct(present, blocks.data(), size_t(length)))
+            return formatText("stripe %u cannot be rebuilt: too few of its slices are sound",
+                              unsigned(slice + 1));
+        for (Target& target : targets) {
+            const uint64_t size = table.volumes[target.index].size;
+            const uint64_t want = at >= size ? 0 : std::min(length, size - at);
+            if (want != 0 && target.file->write(blocks[target.index], uint32_t(want)) != int32_t(want))
+                return target.path + ": cannot write: " + lastSystemErrorText();
+            addSliceCrcs(crc32, target.crcs.data(), table.sliceShift, at, blocks[target.index], want);
+        }
+        if (tick) tick(length);
+    }
+
+    // Windows replaces no file that is open.
+    volumes.clear();
+    sources.clear();
+
+    // The table and the volume's own record vouch for every rebuilt file.
+    for (Target& target : targets) {
+        const uint32_t* expected = table.volumeCrcs.data() + size_t(target.index) * slices;
+        if (!std::equal(target.crcs.begin(), target.crcs.end(), expected) ||
+            volumeInfoDigest(*target.file) != table.volumes[target.index].info)
+            return target.path + ": the rebuilt file does not match the recovery table; nothing was replaced";
+        if (!target.file->sync() || !target.file->close())
+            return target.path + ": cannot write: " + lastSystemErrorText();
+    }
+    for (Target& target : targets) {
+        if (!files.replaceFile(target.temporary, target.path))
+            return target.path + ": cannot put the rebuilt file in place: " + lastSystemErrorText();
+        target.temporary.clear();
+        result.rebuilt.push_back(target.path);
+    }
+    return "";
+}
+
+} // namespace
+
+RepairResult repairVolumes(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
+                           const std::string& folder, const std::function<void(uint64_t)>& tick) {
+    RepairResult result;
+    std::vector<Target> targets;
+    {
+        // However it ends short of the files in place, the temporary files go.
+        ScopeExit removeTemporaries([&] {
+            for (Target& target : targets) {
+                target.file.reset();
+                if (!target.temporary.empty() && !files.removeFile(target.temporary))
+                    result.leftovers.push_back(target.temporary);
+            }
+        });
+        result.error = rebuild(files, scan, programPath, folder, tick, targets, result);
+    }
+    return result;
+}
+
+} // namespace zrk
