@@ -125,6 +125,9 @@ public:
 
     // Takes effect at the next initialize(); kept to what one transfer can move.
     void setBufferSize(uint32_t size);
+    // Files that stand in for volumes (volumes rebuilt from recovery files elsewhere):
+    // candidates before the folder's own, so that each serves its index first.
+    void setStandInVolumes(std::vector<std::string> paths) { standIns_ = std::move(paths); }
     // The threads that decrypt an encrypted archive of several volumes, a volume each;
     // 0 (the default): defaultWorkerCount(). With 1, one volume after another.
     void setWorkerCount(uint32_t workers) { workers_ = workers; }
@@ -229,6 +232,7 @@ private:
     std::unique_ptr<FileStream> ownFile_;  // open() keeps it for the records read later
     uint32_t bufferSize_ = kDefaultBufferSize;
     uint32_t workers_ = 0;
+    std::vector<std::string> standIns_;
     CopyBuffer transferBuffer_;
     CopyBuffer spareBuffer_;
     ProgressCallback progressCallback_;

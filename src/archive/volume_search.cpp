@@ -15,7 +15,7 @@ VolumeSet SplitArchive::listVolumes(const ArchiveHeader& archive) {
     const std::string folder = parentFolder(ownPath_);
     std::vector<FileEntry> entries;
     files_.listFiles(folder, "*.zrd", entries);
-    set.candidates.reserve(entries.size());
+    set.candidates = standIns_;
     for (const FileEntry& entry : entries) set.candidates.push_back(joinPath(folder, entry.name));
 
     // Every candidate's header once; per index the first match wins.

@@ -24,11 +24,11 @@ struct Target {
     std::vector<uint32_t> crcs;
 };
 
-// Rebuilds the targets under their temporary names and puts them in place; "" or
-// what failed.
+// Rebuilds the targets under their temporary names and, when `inPlace`, puts them in
+// place; "" or what failed.
 std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
                     const std::string& folder, const std::function<void(uint64_t)>& tick,
-                    std::vector<Target>& targets, RepairResult& result) {
+                    std::vector<Target>& targets, RepairResult& result, bool inPlace) {
     const RecoveryTable& table = *scan.table;
     const uint32_t count = uint32_t(table.volumes.size()), slices = table.sliceCount();
     for (uint32_t v = 0; v < count; ++v) {
@@ -36,7 +36,7 @@ std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::stri
         if (!volume.needsRebuild(table, v)) continue;
         const std::string name = volume.present() ? baseName(volume.path) : volumeFileName(programPath, v);
         Target target{v, joinPath(folder, name), "", nullptr, std::vector<uint32_t>(slices, 0)};
-        if (target.path != volume.path && files.getAttributes(target.path) != kNoAttributes)
+        if (inPlace && target.path != volume.path && files.getAttributes(target.path) != kNoAttributes)
             return target.path + ": already exists and is not this volume; move it aside first";
         target.file = createUniqueFile(files, folder, "~zrk", ".tmp", target.temporary);
         if (!target.file)
@@ -124,18 +124,27 @@ std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::stri
             return target.path + ": cannot write: " + lastSystemErrorText();
     }
     for (Target& target : targets) {
+        if (!inPlace) {
+            result.rebuilt.push_back(target.temporary);
+            result.rebuiltIndices.push_back(target.index);
+            target.temporary.clear();
+            continue;
+        }
         if (!files.replaceFile(target.temporary, target.path))
             return target.path + ": cannot put the rebuilt file in place: " + lastSystemErrorText();
         target.temporary.clear();
         result.rebuilt.push_back(target.path);
+        result.rebuiltIndices.push_back(target.index);
     }
     return "";
 }
 
 } // namespace
 
-RepairResult repairVolumes(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
-                           const std::string& folder, const std::function<void(uint64_t)>& tick) {
+namespace {
+
+RepairResult repairInto(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
+                        const std::string& folder, const std::function<void(uint64_t)>& tick, bool inPlace) {
     RepairResult result;
     std::vector<Target> targets;
     {
@@ -147,9 +156,21 @@ RepairResult repairVolumes(FileSystem& files, const RecoveryScan& scan, const st
                     result.leftovers.push_back(target.temporary);
             }
         });
-        result.error = rebuild(files, scan, programPath, folder, tick, targets, result);
+        result.error = rebuild(files, scan, programPath, folder, tick, targets, result, inPlace);
     }
     return result;
+}
+
+} // namespace
+
+RepairResult repairVolumes(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
+                           const std::string& folder, const std::function<void(uint64_t)>& tick) {
+    return repairInto(files, scan, programPath, folder, tick, true);
+}
+
+RepairResult rebuildForCombine(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
+                               const std::string& folder, const std::function<void(uint64_t)>& tick) {
+    return repairInto(files, scan, programPath, folder, tick, false);
 }
 
 } // namespace zrk

@@ -15,6 +15,7 @@ namespace zrk {
 struct RepairResult {
     std::string error;                   // empty: every volume that needed it is rebuilt
     std::vector<std::string> rebuilt;    // the files put in place
+    std::vector<uint32_t> rebuiltIndices;  // the volume of each
     std::vector<std::string> leftovers;  // temporary files that could not be removed
 };
 
@@ -25,5 +26,10 @@ struct RepairResult {
 // go then too).
 RepairResult repairVolumes(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
                            const std::string& folder, const std::function<void(uint64_t)>& tick);
+
+// The same rebuild for a combine: the checked files stay under their temporary names
+// in `folder` (listed in `rebuilt`, the caller's to remove), and nothing is put in place.
+RepairResult rebuildForCombine(FileSystem& files, const RecoveryScan& scan, const std::string& programPath,
+                               const std::string& folder, const std::function<void(uint64_t)>& tick);
 
 } // namespace zrk

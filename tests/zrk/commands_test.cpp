@@ -340,6 +340,19 @@ TEST_F(ZrkTool, RecoveryFilesRepairWithoutTheKey) {
         damaged[1000] ^= 1;
         damaged[80000] ^= 1;
         writeBytes(dir_ / "arc" / "r.003.zrd", damaged);
+        std::vector<std::string> join{"join", path("arc/r.exe"), "-o", path("out")};
+        if (encrypted) join.insert(join.end(), {"--password-file", path("pw")});
+
+        // A join repairs on the fly; nothing is written beside the volumes, and nothing
+        // of the repair stays beside the rebuilt file.
+        r = run(join);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("repaired volumes 2/4, 3/4 from the recovery files"), std::string::npos) << r.out;
+        EXPECT_EQ(readBytes(dir_ / "out" / "r.bin"), data);
+        EXPECT_FALSE(fs::exists(dir_ / "arc" / "r.002.zrd"));
+        EXPECT_EQ(readBytes(dir_ / "arc" / "r.003.zrd"), damaged);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
+        fs::remove_all(dir_ / "out");
 
         r = run({"verify", path("arc/r.exe")});
         EXPECT_EQ(r.code, 1);
@@ -350,8 +363,6 @@ TEST_F(ZrkTool, RecoveryFilesRepairWithoutTheKey) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find("rebuilt " + path("arc/r.002.zrd")), std::string::npos) << r.out;
         EXPECT_EQ(readBytes(dir_ / "arc" / "r.003.zrd"), volume3);
-        std::vector<std::string> join{"join", path("arc/r.exe"), "-o", path("out")};
-        if (encrypted) join.insert(join.end(), {"--password-file", path("pw")});
         r = run(join);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(readBytes(dir_ / "out" / "r.bin"), data);
@@ -364,6 +375,12 @@ TEST_F(ZrkTool, RecoveryFilesRepairWithoutTheKey) {
         r = run({"repair", path("arc/r.exe")});
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(verdict), std::string::npos) << r.err;
+        fs::remove_all(dir_ / "out");
+        r = run(join);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("3 volumes are missing or damaged, and the 2 recovery files present can repair at most 2"),
+                  std::string::npos)
+            << r.err;
     }
     // The field holds 256 files in all.
     const Result r = split("many.bin", bytes(1000, 22), {"-n", "255", "--recovery", "2"});

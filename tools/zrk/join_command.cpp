@@ -4,12 +4,15 @@
 #include <optional>
 #include <vector>
 
+#include "archive/archive_status.h"
+#include "archive/combine_repair.h"
 #include "archive/split_archive.h"
 #include "commands.h"
 #include "interrupt.h"
 #include "progress_bar.h"
 #include "stream/paths.h"
 #include "stream/system_error.h"
+#include "text/text_format.h"
 #include "tool_support.h"
 
 namespace zrk::tool {
@@ -42,6 +45,20 @@ struct MadeFolders {
         throw ToolError(shownPath(folder) + ": cannot create the folder (" + systemErrorText(error) + ")");
     }
 };
+
+// A failure a repair may mend: a volume at fault, or the pieces not making the file.
+bool repairMayHelp(const ArchiveFailure& failure) {
+    return !failure.file && (failure.volume || failure.code == ARCERR_CRC || failure.code == ARCERR_READ);
+}
+
+// "volume 2/4" or "volumes 2/4, 3/4".
+std::string repairedVolumesText(const CombineRepair& repair) {
+    std::string text = repair.rebuiltVolumes().size() == 1 ? "volume " : "volumes ";
+    for (size_t i = 0; i < repair.rebuiltVolumes().size(); ++i)
+        text += formatText("%s%u/%u", i == 0 ? "" : ", ", unsigned(repair.rebuiltVolumes()[i] + 1),
+                           unsigned(repair.volumeCount()));
+    return text;
+}
 
 } // namespace
 
@@ -91,24 +108,78 @@ int runJoin(const JoinRequest& request) {
         throwIfInterrupted();
         return int32_t(1);
     });
-    int ok = 0;
-    try {
-        ok = archive.combine();
-    } catch (const Interrupted&) {
-        bar.finish();
-        hard.reset();
-        // Bytes were written only once the combine had made its part file.
-        const std::string& part = archive.partPath();
-        std::string what = "no part file had been written";
-        if (!part.empty()) what = pathExists(part) ? "the part file " + shownPath(part) + " could not be removed"
-                                                   : "the part file was removed";
-        std::string reason = "interrupted";
-        if (archive.doneBytes() != 0)
-            reason += " after " + sizeText(archive.doneBytes()) + " of " + sizeText(archive.totalBytes());
-        throw Interrupted(reason + "; " + what + "; " + targetState);
-    }
+    auto attempt = [&] {
+        try {
+            return archive.combine();
+        } catch (const Interrupted&) {
+            bar.finish();
+            hard.reset();
+            // Bytes were written only once the combine had made its part file.
+            const std::string& part = archive.partPath();
+            std::string what = "no part file had been written";
+            if (!part.empty())
+                what = pathExists(part) ? "the part file " + shownPath(part) + " could not be removed"
+                                        : "the part file was removed";
+            std::string reason = "interrupted";
+            if (archive.doneBytes() != 0)
+                reason += " after " + sizeText(archive.doneBytes()) + " of " + sizeText(archive.totalBytes());
+            throw Interrupted(reason + "; " + what + "; " + targetState);
+        }
+    };
+    int ok = attempt();
     hard.reset();
     bar.finish();
+    // Volumes missing or damaged: the recovery files beside the program may rebuild
+    // them, into the output folder, for the next attempt. Its files go with it, before
+    // the folders made for the join.
+    std::optional<CombineRepair> repair;
+    if (!ok && repairMayHelp(*archive.failure())) {
+        const std::string reason = failureReason(archive, exe);
+        repair.emplace(systemFileSystem(), exe, folder);
+        ProgressBar repairBar("repair");
+        CombineRepair::Outcome outcome;
+        try {
+            outcome = repair->run(archive, [&](uint64_t done, uint64_t total) {
+                repairBar.update(done, total);
+                throwIfInterrupted();
+            });
+        } catch (const Interrupted&) {
+            repairBar.finish();
+            throw Interrupted("interrupted while repairing from the recovery files; " + targetState);
+        }
+        repairBar.finish();
+        for (const std::string& note : repair->notes()) std::cerr << "zrk: note: " << note << "\n";
+        switch (outcome) {
+        case CombineRepair::Outcome::NoRecovery:
+        case CombineRepair::Outcome::Sound:
+            throw ToolError(reason + "; " + targetState);
+        case CombineRepair::Outcome::Unrepairable:
+            throw ToolError(reason + formatText("; %u %s missing or damaged, and the %u recovery %s present can "
+                                                "repair at most %u; ",
+                                                unsigned(repair->lostVolumes()),
+                                                repair->lostVolumes() == 1 ? "volume is" : "volumes are",
+                                                unsigned(repair->recoveryFiles()),
+                                                repair->recoveryFiles() == 1 ? "file" : "files",
+                                                unsigned(repair->mostRepairable())) +
+                            targetState);
+        case CombineRepair::Outcome::Failed:
+            throw ToolError(reason + "; the repair from the recovery files failed: " + repair->error() + "; " +
+                            targetState);
+        case CombineRepair::Outcome::Rebuilt:
+            break;
+        }
+        std::cout << "repaired " << repairedVolumesText(*repair) << " from the recovery files\n";
+        ProgressBar again("join");
+        archive.setProgressCallback([&again, &hard](uint64_t done, uint64_t total, SplitArchive& a) {
+            if (!hard && !a.partPath().empty()) hard.emplace(a.partPath());
+            again.update(done, total);
+            throwIfInterrupted();
+            return int32_t(1);
+        });
+        ok = attempt();
+        hard.reset();
+        again.finish();
+    }
     if (!ok) throw ToolError(failureReason(archive, exe) + "; " + targetState);
     made.keep = true;
     std::cout << "rebuilt " << shownPath(target) << " (" << sizeText(archive.totalBytes()) << ")\n";
