@@ -4,6 +4,7 @@
 #include "archive/split_archive.h"
 #include "recovery/recovery_repair.h"
 #include "recovery/recovery_scan.h"
+#include "text/text_format.h"
 
 namespace zrk {
 
@@ -12,6 +13,17 @@ CombineRepair::CombineRepair(FileSystem& files, std::string programPath, std::st
 
 CombineRepair::~CombineRepair() {
     for (const std::string& path : made_) files_.removeFile(path);
+}
+
+bool CombineRepair::mayMend(const ArchiveFailure& failure) {
+    return !failure.file && (failure.volume || failure.code == ARCERR_CRC || failure.code == ARCERR_READ);
+}
+
+std::string CombineRepair::rebuiltList() const {
+    std::string list;
+    for (const uint32_t index : rebuilt_)
+        list += formatText("%s%u/%u", list.empty() ? "" : ", ", unsigned(index + 1), unsigned(volumeCount_));
+    return list;
 }
 
 CombineRepair::Outcome CombineRepair::run(SplitArchive& archive,

@@ -15,6 +15,7 @@
 namespace zrk {
 
 class SplitArchive;
+struct ArchiveFailure;
 
 class CombineRepair {
 public:
@@ -31,6 +32,10 @@ public:
     CombineRepair(const CombineRepair&) = delete;
     CombineRepair& operator=(const CombineRepair&) = delete;
 
+    // Whether a repair may mend what made a combine fail: a volume at fault, or pieces
+    // that do not make the file.
+    static bool mayMend(const ArchiveFailure& failure);
+
     // Scans the program's folder and rebuilds what needs it into `folder`; the rebuilt
     // files are given to `archive` as stand-ins. `progress(done, total)` runs through the
     // scan and then the rebuild (it may throw to stop; what was made goes then too).
@@ -40,6 +45,8 @@ public:
     uint32_t recoveryFiles() const { return recoveryFiles_; }   // usable ones present
     uint32_t mostRepairable() const { return mostRepairable_; } // Unrepairable: what they can make up for
     const std::vector<uint32_t>& rebuiltVolumes() const { return rebuilt_; }  // by index
+    // The rebuilt volumes as "2/4, 3/4".
+    std::string rebuiltList() const;
     uint32_t volumeCount() const { return volumeCount_; }
     const std::string& error() const { return error_; }
     const std::vector<std::string>& notes() const { return notes_; }

@@ -118,6 +118,14 @@ bool RecoveryScan::lost(uint32_t index, uint32_t slice) const {
     return !volume.present() || std::binary_search(volume.damaged.begin(), volume.damaged.end(), slice);
 }
 
+bool hasRecoveryFiles(FileSystem& files, const std::string& programPath) {
+    std::optional<RecordDigest> key;
+    if (std::unique_ptr<FileStream> program = files.open(programPath, ReadExisting))
+        key = programInfoDigest(*program);
+    std::vector<std::string> notes;
+    return key && !findRecoveryFiles(files, parentFolder(programPath), programPath, *key, notes).empty();
+}
+
 RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
                           const std::function<void(uint64_t, uint64_t)>& progress) {
     RecoveryScan scan;

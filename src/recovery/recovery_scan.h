@@ -51,6 +51,10 @@ struct RecoveryScan {
 // The name the split gave volume `index` of the program at `programPath`.
 std::string volumeFileName(const std::string& programPath, uint32_t index);
 
+// Whether the folder of the program at `programPath` holds a recovery file of its
+// archive; reads no more than the head of each file.
+bool hasRecoveryFiles(FileSystem& files, const std::string& programPath);
+
 // Scans the folder of the program at `programPath`. Recovery files are recognised by
 // content among all its files; volume files among the "*.zrd" files the combine
 // reads, by the digest of their stored "INFO", and where none matches (the record

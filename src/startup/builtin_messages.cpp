@@ -60,6 +60,10 @@ const std::array<std::string_view, kMessageCount>& builtinMessages() {
 const std::array<std::string_view, kExtraTextCount>& builtinExtraMessages() {
     static constexpr std::array<std::string_view, kExtraTextCount> kTexts = {
         "出力ファイルが既に存在します。上書きしますか？",  // the output file exists: replace it?
+        "次のボリュームが欠けているか壊れていたため、修復ファイルから修復して結合しました。",
+        "欠けているか壊れているボリュームが多すぎるため、修復ファイルでは修復できません。",
+        "欠けているか壊れているボリューム:",
+        "修復ファイルで修復できる数:",
     };
     return kTexts;
 }

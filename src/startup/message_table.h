@@ -13,7 +13,7 @@ namespace zrk {
 inline constexpr size_t kMessageCount = 45;
 // Texts added after the first 45. They travel in a record of their own that programs
 // made before them pass over, and payloads made before them lack, so each may be absent.
-inline constexpr size_t kExtraTextCount = 1;
+inline constexpr size_t kExtraTextCount = 5;
 
 // UTF-8 byte strings, entries 0 to 44; an entry that was never read is empty.
 class MessageTable {

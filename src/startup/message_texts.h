@@ -65,10 +65,14 @@ static_assert(kTextArchiveAbnormal + 1 == kMessageCount);
 
 // The names of the extra texts: their indices in the extension record, never reused.
 enum ExtraText : size_t {
-    kTextAskReplaceFile = 0,  // question before a file of the stored name is replaced
+    kTextAskReplaceFile = 0,     // question before a file of the stored name is replaced
+    kTextRepairedVolumes = 1,    // volumes rebuilt from the recovery files (their list follows)
+    kTextCannotRepair = 2,       // more lost than the recovery files can make up for
+    kTextLostVolumes = 3,        // label: how many volumes are missing or damaged
+    kTextRepairableVolumes = 4,  // label: how many the recovery files can rebuild
 };
 
-static_assert(kTextAskReplaceFile + 1 == kExtraTextCount);
+static_assert(kTextRepairableVolumes + 1 == kExtraTextCount);
 
 // One entry of a table written out by name.
 struct NamedText {

@@ -1,7 +1,9 @@
 // The combine job, its progress sink and its status sink (see combine_job_win32.h).
 #include "wizard/combine_job_win32.h"
 
+#include "archive/combine_repair.h"
 #include "error/error_reporter.h"
+#include "recovery/recovery_scan.h"
 
 #include "error/tql_exception.h"
 #include "stream/paths.h"
@@ -99,6 +101,55 @@ SplitArchive& wizardArchiveFor(const CombineWizard& wizard, bool report) {
     return archive;
 }
 
+namespace {
+
+void showBox(const std::string& text) {
+    const MessageTable& table = *combineWizard().messages;
+    SetForegroundWindow(wizardHandle());
+    messageBox(wizardHandle(), text, table[kTextNoticeCaption], MB_OK);
+}
+
+// The combine, and where volumes are missing or damaged and recovery files lie beside
+// the program, the repair and a second combine. The first attempt's reports wait then:
+// a failure the repair mends is none to show. Without recovery files it is the combine
+// alone, as it always was.
+int combineOrRepair(SplitArchive& archive, const std::string& exe, const std::string& folder) {
+    if (!hasRecoveryFiles(systemFileSystem(), exe)) return archive.combine();
+    std::vector<std::pair<uint32_t, std::string>> held;
+    archive.setStatusCallback([&held](uint32_t code, const std::string& detail, SplitArchive&) {
+        held.emplace_back(code, detail);
+        return int32_t(0);
+    });
+    const int first = archive.combine();
+    archive.setStatusCallback(onArchiveStatus);
+    auto showHeld = [&] {
+        for (const auto& [code, detail] : held) onArchiveStatus(code, detail, archive);
+    };
+    if (first == 1 || !CombineRepair::mayMend(*archive.failure())) {
+        showHeld();
+        return first;
+    }
+    const MessageTable& table = *combineWizard().messages;
+    CombineRepair repair(systemFileSystem(), exe, folder);
+    const CombineRepair::Outcome outcome =
+        repair.run(archive, [&](uint64_t done, uint64_t total) { onCombineProgress(done, total, archive); });
+    if (outcome == CombineRepair::Outcome::Rebuilt) {
+        if (archive.combine() != 1) return 0;
+        if (const std::string* text = table.extra(kTextRepairedVolumes)) showBox(*text + "\n" + repair.rebuiltList());
+        return 1;
+    }
+    showHeld();
+    const std::string* cannot = table.extra(kTextCannotRepair);
+    const std::string* lost = table.extra(kTextLostVolumes);
+    const std::string* repairable = table.extra(kTextRepairableVolumes);
+    if (outcome == CombineRepair::Outcome::Unrepairable && cannot && lost && repairable)
+        showBox(*cannot + "\n" + *lost + " " + std::to_string(repair.lostVolumes()) + "\n" + *repairable + " " +
+                std::to_string(repair.mostRepairable()));
+    return 0;
+}
+
+} // namespace
+
 int runCombineJob() {
     CombineWizard& wizard = combineWizard();
     wizard.jobRunning = 1;
@@ -118,7 +169,7 @@ int runCombineJob() {
     if (name.empty()) return 0;
     archive.setTargetPath(joinPath(wizard.outputFolder, name));
     try {
-        if (archive.combine() != 1) return 0;
+        if (combineOrRepair(archive, exe, wizard.outputFolder) != 1) return 0;
     } catch (const CombineStopped&) {
         return 0;
     }

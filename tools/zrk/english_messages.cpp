@@ -58,6 +58,11 @@ MessageTable englishMessages() {
     MessageTable table;
     for (size_t i = 0; i < kMessageCount; ++i) table[i] = std::string(kTexts[i]);
     table.setExtra(kTextAskReplaceFile, "The output file already exists. Replace it?");
+    table.setExtra(kTextRepairedVolumes,
+                   "These volumes were missing or damaged; they were repaired from the recovery files and combined:");
+    table.setExtra(kTextCannotRepair, "Too many volumes are missing or damaged for the recovery files to repair.");
+    table.setExtra(kTextLostVolumes, "Volumes missing or damaged:");
+    table.setExtra(kTextRepairableVolumes, "The recovery files can repair:");
     return table;
 }
 

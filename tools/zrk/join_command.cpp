@@ -46,20 +46,6 @@ struct MadeFolders {
     }
 };
 
-// A failure a repair may mend: a volume at fault, or the pieces not making the file.
-bool repairMayHelp(const ArchiveFailure& failure) {
-    return !failure.file && (failure.volume || failure.code == ARCERR_CRC || failure.code == ARCERR_READ);
-}
-
-// "volume 2/4" or "volumes 2/4, 3/4".
-std::string repairedVolumesText(const CombineRepair& repair) {
-    std::string text = repair.rebuiltVolumes().size() == 1 ? "volume " : "volumes ";
-    for (size_t i = 0; i < repair.rebuiltVolumes().size(); ++i)
-        text += formatText("%s%u/%u", i == 0 ? "" : ", ", unsigned(repair.rebuiltVolumes()[i] + 1),
-                           unsigned(repair.volumeCount()));
-    return text;
-}
-
 } // namespace
 
 int runJoin(const JoinRequest& request) {
@@ -133,7 +119,7 @@ int runJoin(const JoinRequest& request) {
     // them, into the output folder, for the next attempt. Its files go with it, before
     // the folders made for the join.
     std::optional<CombineRepair> repair;
-    if (!ok && repairMayHelp(*archive.failure())) {
+    if (!ok && CombineRepair::mayMend(*archive.failure())) {
         const std::string reason = failureReason(archive, exe);
         repair.emplace(systemFileSystem(), exe, folder);
         ProgressBar repairBar("repair");
@@ -168,7 +154,8 @@ int runJoin(const JoinRequest& request) {
         case CombineRepair::Outcome::Rebuilt:
             break;
         }
-        std::cout << "repaired " << repairedVolumesText(*repair) << " from the recovery files\n";
+        std::cout << "repaired " << (repair->rebuiltVolumes().size() == 1 ? "volume " : "volumes ")
+                  << repair->rebuiltList() << " from the recovery files\n";
         ProgressBar again("join");
         archive.setProgressCallback([&again, &hard](uint64_t done, uint64_t total, SplitArchive& a) {
             if (!hard && !a.partPath().empty()) hard.emplace(a.partPath());
