@@ -36,10 +36,17 @@ public:
     // that do not make the file.
     static bool mayMend(const ArchiveFailure& failure);
 
-    // Scans the program's folder and rebuilds what needs it into `folder`; the rebuilt
-    // files are given to `archive` as stand-ins. `progress(done, total)` runs through the
-    // scan and then the rebuild (it may throw to stop; what was made goes then too).
-    Outcome run(SplitArchive& archive, const std::function<void(uint64_t, uint64_t)>& progress);
+    // After a combine of `archive` that failed where a repair may mend it: rebuilds what
+    // needs it into `folder`, gives the rebuilt files to `archive` as stand-ins and
+    // combines again; the combine's result. First with a quick look that trusts the
+    // files it finds and rebuilds only what is missing (every rebuilt file is checked
+    // against the recovery table all the same); where that does not do, or does not
+    // suffice, once more looking at every slice of every file. `progress(done, total)` runs through the
+    // scans and rebuilds (it may throw to stop; what was made goes then too); the
+    // combine reports through the archive's own callbacks. outcome() says what the
+    // last repair came to.
+    int combineAgain(SplitArchive& archive, const std::function<void(uint64_t, uint64_t)>& progress);
+    Outcome outcome() const { return outcome_; }
 
     uint32_t lostVolumes() const { return lost_; }              // missing or damaged
     uint32_t recoveryFiles() const { return recoveryFiles_; }   // usable ones present
@@ -52,7 +59,12 @@ public:
     const std::vector<std::string>& notes() const { return notes_; }
 
 private:
+    Outcome rebuild(SplitArchive& archive, const std::function<void(uint64_t, uint64_t)>& progress, bool thorough);
+    void removeMade();
+
     FileSystem& files_;
+    SplitArchive* archive_ = nullptr;  // given stand-ins, taken back when they go
+    Outcome outcome_ = Outcome::NoRecovery;
     std::string programPath_;
     std::string folder_;
     std::vector<std::string> made_;

@@ -127,7 +127,7 @@ bool hasRecoveryFiles(FileSystem& files, const std::string& programPath) {
 }
 
 RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
-                          const std::function<void(uint64_t, uint64_t)>& progress) {
+                          const std::function<void(uint64_t, uint64_t)>& progress, bool thorough) {
     RecoveryScan scan;
     std::optional<RecordDigest> key;
     if (std::unique_ptr<FileStream> program = files.open(programPath, ReadExisting))
@@ -190,8 +190,9 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
             }
             scan.sources.push_back(
                 {recovery.path, index, recovery.slicesPosition,
-                 checkSlices(*file, recovery.slicesPosition, table.largestVolume(), table.sliceShift,
-                             table.recoveryCrcs.data() + size_t(index) * slices, buffer.get(), tick)});
+                 thorough ? checkSlices(*file, recovery.slicesPosition, table.largestVolume(), table.sliceShift,
+                                        table.recoveryCrcs.data() + size_t(index) * slices, buffer.get(), tick)
+                          : std::vector<bool>(slices, true)});
         }
     }
 
@@ -236,6 +237,9 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
             continue;
         }
         volume.size = file->size();
+        // A file known by its records is trusted by a quick scan; one known only by its
+        // name is always looked at, to tell it from someone else's file.
+        if (!thorough && !byName[v]) continue;
         const std::vector<bool> sound =
             checkSlices(*file, 0, size, table.sliceShift, table.volumeCrcs.data() + size_t(v) * slices,
                         buffer.get(), tick);

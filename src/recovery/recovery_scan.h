@@ -61,7 +61,11 @@ bool hasRecoveryFiles(FileSystem& files, const std::string& programPath);
 // itself damaged), by the name <program's name>.NNN.zrd. `progress(done, total)` is
 // called as files are read (it may throw to stop); the total is what the table says
 // there is to read.
+//
+// A quick scan (`thorough` false) reads no slices: it trusts every file it finds by its
+// records (its size still counts) and finds only what is missing or cut short; what
+// it leads to must be checked against the table, as the rebuild does.
 RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
-                          const std::function<void(uint64_t, uint64_t)>& progress);
+                          const std::function<void(uint64_t, uint64_t)>& progress, bool thorough = true);
 
 } // namespace zrk

@@ -115,30 +115,41 @@ void showBox(const std::string& text) {
 // alone, as it always was.
 int combineOrRepair(SplitArchive& archive, const std::string& exe, const std::string& folder) {
     if (!hasRecoveryFiles(systemFileSystem(), exe)) return archive.combine();
-    std::vector<std::pair<uint32_t, std::string>> held;
-    archive.setStatusCallback([&held](uint32_t code, const std::string& detail, SplitArchive&) {
-        held.emplace_back(code, detail);
-        return int32_t(0);
-    });
-    const int first = archive.combine();
-    archive.setStatusCallback(onArchiveStatus);
-    auto showHeld = [&] {
-        for (const auto& [code, detail] : held) onArchiveStatus(code, detail, archive);
+    std::vector<std::pair<uint32_t, std::string>> held, later;
+    auto holdIn = [&archive](std::vector<std::pair<uint32_t, std::string>>& list) {
+        archive.setStatusCallback([&list](uint32_t code, const std::string& detail, SplitArchive&) {
+            list.emplace_back(code, detail);
+            return int32_t(0);
+        });
     };
+    auto show = [&archive](const std::vector<std::pair<uint32_t, std::string>>& list) {
+        archive.setStatusCallback(onArchiveStatus);
+        for (const auto& [code, detail] : list) onArchiveStatus(code, detail, archive);
+    };
+    holdIn(held);
+    const int first = archive.combine();
     if (first == 1 || !CombineRepair::mayMend(*archive.failure())) {
-        showHeld();
+        show(held);
         return first;
     }
     const MessageTable& table = *combineWizard().messages;
     CombineRepair repair(systemFileSystem(), exe, folder);
-    const CombineRepair::Outcome outcome =
-        repair.run(archive, [&](uint64_t done, uint64_t total) { onCombineProgress(done, total, archive); });
-    if (outcome == CombineRepair::Outcome::Rebuilt) {
-        if (archive.combine() != 1) return 0;
+    holdIn(later);
+    const int result =
+        repair.combineAgain(archive, [&](uint64_t done, uint64_t total) { onCombineProgress(done, total, archive); });
+    archive.setStatusCallback(onArchiveStatus);
+    if (result == 1) {
         if (const std::string* text = table.extra(kTextRepairedVolumes)) showBox(*text + "\n" + repair.rebuiltList());
         return 1;
     }
-    showHeld();
+    // A combine after a rebuild that still failed says why; otherwise the first
+    // attempt's failure stands, and why the recovery files could not help.
+    const CombineRepair::Outcome outcome = repair.outcome();
+    if (outcome == CombineRepair::Outcome::Rebuilt) {
+        show(later);
+        return 0;
+    }
+    show(held);
     const std::string* cannot = table.extra(kTextCannotRepair);
     const std::string* lost = table.extra(kTextLostVolumes);
     const std::string* repairable = table.extra(kTextRepairableVolumes);

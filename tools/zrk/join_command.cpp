@@ -123,19 +123,26 @@ int runJoin(const JoinRequest& request) {
         const std::string reason = failureReason(archive, exe);
         repair.emplace(systemFileSystem(), exe, folder);
         ProgressBar repairBar("repair");
-        CombineRepair::Outcome outcome;
+        archive.setProgressCallback([&repairBar, &hard](uint64_t done, uint64_t total, SplitArchive& a) {
+            if (!hard && !a.partPath().empty()) hard.emplace(a.partPath());
+            repairBar.update(done, total);
+            throwIfInterrupted();
+            return int32_t(1);
+        });
         try {
-            outcome = repair->run(archive, [&](uint64_t done, uint64_t total) {
+            ok = repair->combineAgain(archive, [&](uint64_t done, uint64_t total) {
                 repairBar.update(done, total);
                 throwIfInterrupted();
             });
         } catch (const Interrupted&) {
             repairBar.finish();
+            hard.reset();
             throw Interrupted("interrupted while repairing from the recovery files; " + targetState);
         }
+        hard.reset();
         repairBar.finish();
         for (const std::string& note : repair->notes()) std::cerr << "zrk: note: " << note << "\n";
-        switch (outcome) {
+        switch (repair->outcome()) {
         case CombineRepair::Outcome::NoRecovery:
         case CombineRepair::Outcome::Sound:
             throw ToolError(reason + "; " + targetState);
@@ -154,18 +161,9 @@ int runJoin(const JoinRequest& request) {
         case CombineRepair::Outcome::Rebuilt:
             break;
         }
-        std::cout << "repaired " << (repair->rebuiltVolumes().size() == 1 ? "volume " : "volumes ")
-                  << repair->rebuiltList() << " from the recovery files\n";
-        ProgressBar again("join");
-        archive.setProgressCallback([&again, &hard](uint64_t done, uint64_t total, SplitArchive& a) {
-            if (!hard && !a.partPath().empty()) hard.emplace(a.partPath());
-            again.update(done, total);
-            throwIfInterrupted();
-            return int32_t(1);
-        });
-        ok = attempt();
-        hard.reset();
-        again.finish();
+        if (ok)
+            std::cout << "repaired " << (repair->rebuiltVolumes().size() == 1 ? "volume " : "volumes ")
+                      << repair->rebuiltList() << " from the recovery files\n";
     }
     if (!ok) throw ToolError(failureReason(archive, exe) + "; " + targetState);
     made.keep = true;
