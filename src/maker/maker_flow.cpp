@@ -59,6 +59,9 @@ void readPage(HWND window, MakerWizard& wizard) {
             wizard.size.medium = std::string(namedVolumeSizes()[size_t(chosen)].name);
         wizard.size.parts = getItemText(window, IDC_SIZE_PARTS_EDIT);
         wizard.size.custom = getItemText(window, IDC_SIZE_CUSTOM_EDIT);
+        const LRESULT recovery = SendDlgItemMessageA(window, IDC_SIZE_RECOVERY_LIST, CB_GETCURSEL, 0, 0);
+        if (recovery >= 0 && size_t(recovery) < kRecoveryChoices.size())
+            wizard.size.recovery = kRecoveryChoices[size_t(recovery)];
     }
     if (GetDlgItem(window, IDC_PROTECT_NONE)) {
         wizard.protection = isChecked(window, IDC_PROTECT_PASSWORD)  ? Protection::Password
@@ -93,24 +96,9 @@ void checkFile(HWND window, MakerWizard& wizard) {
     post(window, CMD_SHOW_SIZE);
 }
 
-std::string planProblem(const MakerWizard& wizard, const SplitPlan& plan) {
-    switch (plan.problem) {
-        case PlanProblem::None:
-            return {};
-        case PlanProblem::BadSize:
-            return wizard.text(kPreviewBadSize);
-        case PlanProblem::BadParts:
-            return wizard.text(kPreviewBadParts);
-        case PlanProblem::NoRoom:
-            return formatText(wizard.text(kPreviewNoRoom).c_str(), groupedNumber(plan.count).c_str());
-        case PlanProblem::TooMany:
-            return formatText(wizard.text(kPreviewTooMany).c_str(), groupedNumber(plan.count).c_str());
-    }
-    return {};
-}
 
 void checkSize(HWND window, MakerWizard& wizard) {
-    const std::string problem = planProblem(wizard, wizard.plan());
+    const std::string problem = wizard.planProblem(wizard.plan());
     if (!problem.empty()) return void(notice(window, problem));
     post(window, CMD_SHOW_PROTECTION);
 }
@@ -317,6 +305,7 @@ int32_t makerCommandHandler(HWND window, UINT, WPARAM wParam, LPARAM) {
         case IDC_SIZE_PARTS_EDIT:
         case IDC_SIZE_CUSTOM:
         case IDC_SIZE_CUSTOM_EDIT:
+        case IDC_SIZE_RECOVERY_LIST:
             // Any change of the choice, a click in a field included, updates the preview.
             if (GetDlgItem(window, IDC_SIZE_PREVIEW)) {
                 readPage(window, wizard);

@@ -45,6 +45,7 @@ std::string make(MakerWizard& wizard) {
     options.outputName = plan.stem;
     options.volumeSize = plan.volumeSize;
     options.volumeCount = plan.volumeCount;
+    options.recoveryCount = plan.recoveryFiles;
     if (wizard.protection == Protection::Password) options.password = wizard.password;
     if (wizard.protection == Protection::KeyFile) options.keyFilePath = wizard.keyFilePath;
     options.messages = wizard.englishWizard ? tool::englishMessages() : MessageTable::shipped();
@@ -59,6 +60,7 @@ std::string make(MakerWizard& wizard) {
     }
     wizard.madeFiles = {writer.executablePath()};
     wizard.madeFiles.insert(wizard.madeFiles.end(), writer.volumePaths().begin(), writer.volumePaths().end());
+    wizard.madeFiles.insert(wizard.madeFiles.end(), writer.recoveryPaths().begin(), writer.recoveryPaths().end());
     return "";
 }
 

@@ -142,7 +142,22 @@ void SizePage(MakerWizard& wizard) {
                  IDC_SIZE_CUSTOM_EDIT);
     page.labelAt(page.text(kSizeUnitsHint), column + 108, y + 2 * row, E);
 
-    const int32_t previewTop = y + 3 * row + 4;
+    // Recovery files: a list of counts and shares of the volumes, as split takes them.
+    const int32_t recoveryRow = y + 3 * row + 4;
+    const int32_t recoveryLabel = page.extent(kRecoveryLabel).cx;
+    page.labelAt(page.text(kRecoveryLabel), 24, recoveryRow, E);
+    const HWND recovery =
+        page.control(0, "COMBOBOX", "", kButtonStyle | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                     24 + recoveryLabel + 8, recoveryRow, 100, 8 * E, IDC_SIZE_RECOVERY_LIST);
+    int chosen = 0;
+    for (size_t i = 0; i < kRecoveryChoices.size(); ++i) {
+        const std::string choice = kRecoveryChoices[i];
+        addListItem(recovery, i == 0 ? page.text(kRecoveryNone) : choice);
+        if (choice == wizard.size.recovery) chosen = int(i);
+    }
+    SendMessageA(recovery, CB_SETCURSEL, WPARAM(chosen), 0);
+
+    const int32_t previewTop = recoveryRow + row + 4;
     page.control(0, "STATIC", "", kLabelStyle, 24, previewTop, page.W() - 48,
                  page.H() - page.bh() - 24 - previewTop, IDC_SIZE_PREVIEW);
     updateSizePreview(wizard);
@@ -151,24 +166,13 @@ void SizePage(MakerWizard& wizard) {
 
 void updateSizePreview(MakerWizard& wizard) {
     const SplitPlan plan = wizard.plan();
-    std::string line;
-    switch (plan.problem) {
-        case PlanProblem::None:
-            line = formatText(wizard.text(kPreview).c_str(), groupedNumber(plan.count).c_str(),
-                              namesPreview(plan.stem, plan.count).c_str());
-            break;
-        case PlanProblem::BadSize:
-            line = wizard.text(kPreviewBadSize);
-            break;
-        case PlanProblem::BadParts:
-            line = wizard.text(kPreviewBadParts);
-            break;
-        case PlanProblem::NoRoom:
-            line = formatText(wizard.text(kPreviewNoRoom).c_str(), groupedNumber(plan.count).c_str());
-            break;
-        case PlanProblem::TooMany:
-            line = formatText(wizard.text(kPreviewTooMany).c_str(), groupedNumber(plan.count).c_str());
-            break;
+    std::string line = wizard.planProblem(plan);
+    if (line.empty()) {
+        line = formatText(wizard.text(kPreview).c_str(), groupedNumber(plan.count).c_str(),
+                          namesPreview(plan.stem, plan.count).c_str());
+        if (plan.recoveryFiles != 0)
+            line += "\r\n" + formatText(wizard.text(kPreviewRecovery).c_str(),
+                                          groupedNumber(plan.recoveryFiles).c_str());
     }
     setItemText(wizard.window->handle(), IDC_SIZE_PREVIEW, line);
 }
@@ -276,6 +280,7 @@ std::string summaryText(const MakerWizard& wizard) {
     text += wizard.text(kSummaryWizard) +
             plain(wizard.englishWizard ? kRecipientEnglish : kRecipientJapanese) + ", " +
             plain(wizard.x64 ? kProgram64 : kProgram32) + "\r\n";
+    if (plan.recoveryFiles != 0) text += wizard.text(kSummaryRecovery) + groupedNumber(plan.recoveryFiles) + "\r\n";
     text += wizard.text(kSummaryFolder) + wizard.outputFolder + "\r\n\r\n";
     return text + wizard.text(kSummaryCommand) + "\r\n" + splitCommandLine(wizard.commandChoices());
 }
@@ -328,14 +333,27 @@ std::string progressLine(const MakerWizard& wizard, uint64_t done, uint64_t tota
                       left.c_str());
 }
 
+namespace {
+
+// ", <stem>.001.zrr, <stem>.002.zrr", or the first and the last of more; nothing for none.
+std::string recoveryNames(const std::string& stem, uint32_t count) {
+    if (count == 0) return {};
+    const std::string first = formatText(", %s.001.zrr", stem.c_str());
+    if (count == 1) return first;
+    const std::string last = formatText("%s.%03u.zrr", stem.c_str(), unsigned(count));
+    return first + (count == 2 ? ", " : " … ") + last;
+}
+
+}  // namespace
+
 void DonePage(MakerWizard& wizard) {
     MakerPage page(wizard);
     page.buttons(IDC_DONE_BACK, kTextFinish, true);
     page.heading(page.text(kDoneHeading));
     const SplitPlan plan = wizard.plan();
-    std::string text = wizard.text(kDoneSend) + "\n    " +
-                       namesPreview(plan.stem, wizard.madeFiles.size() - 1) + "\n" +
-                       wizard.text(kSummaryFolder) + wizard.outputFolder;
+    std::string text = wizard.text(kDoneSend) + "\n    " + namesPreview(plan.stem, plan.count) +
+                       recoveryNames(plan.stem, plan.recoveryFiles) + "\n" + wizard.text(kSummaryFolder) +
+                       wizard.outputFolder;
     if (!wizard.checkResult.empty()) text += "\n\n" + wizard.checkResult;
     const int32_t y = page.top();
     const SIZE open = page.extent(kOpenFolder);

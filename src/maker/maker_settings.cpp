@@ -57,6 +57,9 @@ void loadChoices(MakerWizard& wizard, const std::string& path) {
         wizard.size.medium = medium;
     if (const std::string parts = readValue(path, "parts"); !parts.empty()) wizard.size.parts = parts;
     if (const std::string custom = readValue(path, "custom"); !custom.empty()) wizard.size.custom = custom;
+    const std::string recovery = readValue(path, "recovery");
+    for (const char* choice : kRecoveryChoices)
+        if (recovery == choice) wizard.size.recovery = recovery;
     wizard.protection =
         Protection(indexOf(kProtections, readValue(path, "protection"), int(wizard.protection)));
     wizard.keyFilePath = readValue(path, "keyfile");
@@ -83,6 +86,7 @@ int saveChoices(const MakerWizard& wizard, const std::string& path) {
         {"medium", wizard.size.medium},
         {"parts", wizard.size.parts},
         {"custom", wizard.size.custom},
+        {"recovery", wizard.size.recovery},
         {"protection", kProtections[size_t(wizard.protection)]},
         {"keyfile", wizard.protection == Protection::KeyFile ? wizard.keyFilePath : ""},
         {"language", wizard.englishWizard ? "en" : "ja"},

@@ -34,6 +34,7 @@ enum MakerControl : int {
     IDC_SIZE_CUSTOM,
     IDC_SIZE_CUSTOM_EDIT,
     IDC_SIZE_PREVIEW,
+    IDC_SIZE_RECOVERY_LIST,
     IDC_PROTECT_BACK = 131,
     IDC_PROTECT_NEXT,
     IDC_PROTECT_CANCEL,
@@ -123,6 +124,8 @@ struct MakerWizard {
     std::string text(MakerText index) const { return std::string((*texts)[index]); }
     CommandChoices commandChoices() const;
     SplitPlan plan() const;
+    // Why the plan cannot be made, in the user's words; empty when it can.
+    std::string planProblem(const SplitPlan& plan) const;
 };
 
 MakerWizard& makerWizard();

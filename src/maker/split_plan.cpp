@@ -3,8 +3,12 @@
 #include "maker/split_plan.h"
 
 #include "archive/volume_sizes.h"
+#include "recovery/recovery_table.h"
+#include "recovery_amount.h"
 #include "size_parser.h"
 #include "text/text_format.h"
+
+#include <optional>
 
 namespace zrk::maker {
 
@@ -13,7 +17,23 @@ std::string archiveStem(const std::string& fileName) {
     return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 }
 
-SplitPlan planSplit(const std::string& fileName, uint64_t fileSize, const SizeChoice& choice) {
+namespace {
+
+// The recovery files the choice asks for beside the plan's volumes; a set of more than
+// the code holds is a problem of the plan.
+SplitPlan withRecovery(SplitPlan plan, const std::string& recovery) {
+    const std::optional<tool::RecoveryAmount> amount = tool::parseRecovery(recovery);
+    if (plan.problem != PlanProblem::None || !amount || plan.count == 0) return plan;
+    const uint64_t files = tool::recoveryFiles(*amount, plan.count);
+    if (plan.count + files > RecoveryTable::kMaxBlocks) {
+        plan.problem = PlanProblem::TooManyForRecovery;
+        return plan;
+    }
+    plan.recoveryFiles = uint32_t(files);
+    return plan;
+}
+
+SplitPlan planVolumes(const std::string& fileName, uint64_t fileSize, const SizeChoice& choice) {
     SplitPlan plan;
     plan.stem = archiveStem(fileName);
     if (choice.kind == SizeKind::Parts) {
@@ -45,6 +65,12 @@ SplitPlan planSplit(const std::string& fileName, uint64_t fileSize, const SizeCh
     plan.count = piece == 0 ? 0 : fileSize / piece + (fileSize % piece != 0);
     if (plan.count > kMostVolumes) plan.problem = PlanProblem::TooMany;
     return plan;
+}
+
+} // namespace
+
+SplitPlan planSplit(const std::string& fileName, uint64_t fileSize, const SizeChoice& choice) {
+    return withRecovery(planVolumes(fileName, fileSize, choice), choice.recovery);
 }
 
 std::vector<std::string> archiveNames(const std::string& stem, uint64_t count) {
@@ -98,6 +124,7 @@ std::string splitCommandLine(const CommandChoices& choices) {
     if (choices.protection == 2) line += " -k " + quoteArgument(choices.keyFile);
     if (choices.english) line += " --lang en";
     if (choices.x64) line += " --arch x64";
+    if (!choices.recovery.empty()) line += " --recovery " + choices.recovery;
     return line + " -o " + quoteArgument(choices.outputFolder);
 }
 

@@ -2,6 +2,7 @@
 // many volumes and which names result, and the same split as a `zrk split` command.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,15 +16,17 @@ struct SizeChoice {
     std::string medium = "dvd";   // a name of namedVolumeSizes()
     std::string parts = "2";      // as typed
     std::string custom = "700M";  // as typed, in the units `zrk split -s` takes
+    std::string recovery;         // as `zrk split --recovery` takes it ("2", "10%"); empty: none
 };
 
-enum class PlanProblem { None, BadSize, BadParts, NoRoom, TooMany };
+enum class PlanProblem { None, BadSize, BadParts, NoRoom, TooMany, TooManyForRecovery };
 
 struct SplitPlan {
     PlanProblem problem = PlanProblem::None;
     uint64_t volumeSize = 0;  // one of the two goes to ArchiveWriter
     uint32_t volumeCount = 0;
     uint64_t count = 0;  // the volumes it makes; for NoRoom, the smallest volume
+    uint32_t recoveryFiles = 0;  // the recovery files beside them
     std::string stem;    // <stem>.exe, <stem>.001.zrd ...
 };
 
@@ -31,6 +34,9 @@ struct SplitPlan {
 inline constexpr uint64_t kMostVolumes = 999999;
 // More than this asks before making them: a slip of the unit is likelier.
 inline constexpr uint64_t kVolumesWithoutQuestion = 10000;
+
+// The recovery choices offered, as `zrk split --recovery` takes them; the first is none.
+inline constexpr std::array<const char*, 6> kRecoveryChoices = {"", "1", "2", "3", "10%", "20%"};
 
 SplitPlan planSplit(const std::string& fileName, uint64_t fileSize, const SizeChoice& choice);
 
@@ -49,6 +55,7 @@ struct CommandChoices {
     std::string keyFile;
     bool english = false;
     bool x64 = false;
+    std::string recovery;  // empty: none
 };
 // The equivalent command line; the password is asked for, never written out.
 std::string splitCommandLine(const CommandChoices& choices);

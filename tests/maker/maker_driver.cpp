@@ -24,7 +24,7 @@ namespace {
 using namespace driver;
 
 struct Options {
-    std::string program, file, size, parts, custom, password, keyFile, output, cancelAt, backAt, screenshots;
+    std::string program, file, size, parts, custom, recovery, password, keyFile, output, cancelAt, backAt, screenshots;
     std::deque<std::string> answers;
     bool passwordGiven = false, englishWizard = false, x64 = false, noVerify = false;
     bool wentBack = false;
@@ -74,6 +74,15 @@ void act(HWND maker, const Page& page, Options& options) {
             }
         if (!options.parts.empty()) click(maker, 116), type(maker, 117, options.parts);
         if (!options.custom.empty()) click(maker, 118), type(maker, 119, options.custom);
+        if (!options.recovery.empty()) {
+            const char* const choices[] = {"none", "1", "2", "3", "10%", "20%"};
+            for (size_t i = 0; i < std::size(choices); ++i)
+                if (options.recovery == choices[i]) {
+                    const HWND list = GetDlgItem(maker, 121);
+                    SendMessageW(list, CB_SETCURSEL, i, 0);
+                    SendMessageW(maker, WM_COMMAND, MAKEWPARAM(121, CBN_SELCHANGE), LPARAM(list));
+                }
+        }
         Sleep(200);
         say("preview " + oneLine(windowText(GetDlgItem(maker, 120))));
     }
@@ -158,7 +167,8 @@ int run(Options& options) {
 }
 
 int usage() {
-    say("usage: maker_driver run PROGRAM [--file F] [--size NAME | --parts N | --custom TEXT] [--password P]"
+    say("usage: maker_driver run PROGRAM [--file F] [--size NAME | --parts N | --custom TEXT] [--recovery none|N|P%]"
+        " [--password P]"
         " [--key-file K] [--english-wizard] [--x64] [--output DIR] [--no-verify] [--answer yes|no[,..]]"
         " [--cancel-at PAGE] [--back-at PAGE] [--screenshot-dir DIR] [--timeout SECONDS]");
     return 2;
@@ -192,6 +202,8 @@ int wmain(int argc, wchar_t** wideArgv) {
                 options.parts = value;
             else if (flag == "--custom")
                 options.custom = value;
+            else if (flag == "--recovery")
+                options.recovery = value;
             else if (flag == "--password")
                 options.password = value, options.passwordGiven = true;
             else if (flag == "--key-file")

@@ -32,11 +32,12 @@ struct PlanCase {
     uint64_t fileSize;
     PlanProblem problem;
     uint64_t count;
+    uint32_t recoveryFiles = 0;
 };
 
-SizeChoice medium(const char* name) { return {SizeKind::Medium, name, "2", "700M"}; }
-SizeChoice parts(const char* text) { return {SizeKind::Parts, "dvd", text, "700M"}; }
-SizeChoice custom(const char* text) { return {SizeKind::Custom, "dvd", "2", text}; }
+SizeChoice medium(const char* name) { return {SizeKind::Medium, name, "2", "700M", ""}; }
+SizeChoice parts(const char* text, const char* recovery = "") { return {SizeKind::Parts, "dvd", text, "700M", recovery}; }
+SizeChoice custom(const char* text) { return {SizeKind::Custom, "dvd", "2", text, ""}; }
 
 TEST(SplitPlan, CountsTheVolumesTheWriterMakes) {
     const PlanCase cases[] = {
@@ -51,6 +52,9 @@ TEST(SplitPlan, CountsTheVolumesTheWriterMakes) {
         {"not a size", custom("big"), 10, PlanProblem::BadSize, 0},
         {"records alone fill it", custom("100"), 10, PlanProblem::NoRoom, volumeFileSize(8, 1)},
         {"too many volumes", custom("2k"), 10000000000ull, PlanProblem::TooMany, 0},
+        {"two recovery files", parts("10", "2"), 100, PlanProblem::None, 10, 2},
+        {"a share of the volumes, rounded up", parts("11", "10%"), 100, PlanProblem::None, 11, 2},
+        {"more files than a recovery set holds", parts("250", "10%"), 1000, PlanProblem::TooManyForRecovery, 250},
     };
     for (const PlanCase& c : cases) {
         const SplitPlan plan = planSplit("film.mkv", c.fileSize, c.choice);
@@ -59,6 +63,7 @@ TEST(SplitPlan, CountsTheVolumesTheWriterMakes) {
             EXPECT_EQ(plan.count, c.count) << c.name;
         }
         EXPECT_EQ(plan.stem, "film") << c.name;
+        EXPECT_EQ(plan.recoveryFiles, c.recoveryFiles) << c.name;
     }
 }
 
@@ -100,13 +105,15 @@ TEST(SplitCommandLine, NamesEveryChoiceButThePassword) {
     choices.protection = 1;
     choices.english = true;
     choices.x64 = true;
-    EXPECT_EQ(
-        splitCommandLine(choices),
-        "zrk split \"C:\\in\\my film.mkv\" -s \"1.5 GiB\" --password-prompt --lang en --arch x64 -o D:\\out");
+    choices.recovery = "10%";
+    EXPECT_EQ(splitCommandLine(choices),
+              "zrk split \"C:\\in\\my film.mkv\" -s \"1.5 GiB\" --password-prompt --lang en --arch x64 "
+              "--recovery 10% -o D:\\out");
     choices.size = parts("4");
     choices.protection = 2;
     choices.keyFile = "C:\\k.jpg";
     choices.english = choices.x64 = false;
+    choices.recovery.clear();
     EXPECT_EQ(splitCommandLine(choices), "zrk split \"C:\\in\\my film.mkv\" -n 4 -k C:\\k.jpg -o D:\\out");
 }
 
