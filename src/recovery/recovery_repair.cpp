@@ -120,7 +120,9 @@ std::string rebuild(FileSystem& files, const RecoveryScan& scan, const std::stri
         if (!std::equal(target.crcs.begin(), target.crcs.end(), expected) ||
             volumeInfoDigest(*target.file) != table.volumes[target.index].info)
             return target.path + ": the rebuilt file does not match the recovery table; nothing was replaced";
-        if (!target.file->sync() || !target.file->close())
+        // A file put in place must be on the disk first; one a combine reads at once and
+        // removes need not be.
+        if ((inPlace && !target.file->sync()) || !target.file->close())
             return target.path + ": cannot write: " + lastSystemErrorText();
     }
     for (Target& target : targets) {
