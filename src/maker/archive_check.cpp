@@ -39,4 +39,4 @@ std::string checkArchive(const std::string& executable, const Key& key,
     return "";
 }
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

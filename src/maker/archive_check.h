@@ -17,4 +17,4 @@ namespace zrk::maker {
 std::string checkArchive(const std::string& executable, const Key& key,
                          const std::function<void(uint64_t done, uint64_t total)>& progress);
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

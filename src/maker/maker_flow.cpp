@@ -214,7 +214,7 @@ void show(HWND window, MakerWizard& wizard, void (*page)(MakerWizard&)) {
     page(wizard);
 }
 
-}  // namespace
+} // namespace
 
 TaskThread& makingThread() {
     static TaskThread thread;
@@ -406,4 +406,4 @@ int32_t makerDefaultButtonHandler(HWND window, UINT, WPARAM, LPARAM) {
     return 1;
 }
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

@@ -22,4 +22,4 @@ void chooseInput(HWND window, const std::string& path);
 
 TaskThread& makingThread();
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

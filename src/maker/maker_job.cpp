@@ -64,7 +64,7 @@ std::string make(MakerWizard& wizard) {
     return "";
 }
 
-}  // namespace
+} // namespace
 
 std::string stubPath(bool x64) {
     return joinPath(moduleFolder(), tool::stubName(x64 ? tool::StubArch::X64 : tool::StubArch::X86));
@@ -108,4 +108,4 @@ void makingThreadStep(uintptr_t argument) {
     PostMessageA(window, WM_COMMAND, CMD_SHOW_DONE, 0);
 }
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

@@ -15,4 +15,4 @@ std::string stubPath(bool x64);
 // it was not, and WM_CLOSE when it was stopped on request.
 void makingThreadStep(uintptr_t window);
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

@@ -72,7 +72,7 @@ int32_t runMaker(HINSTANCE instance, MakerWizard& wizard) {
     return window.exitCode();
 }
 
-}  // namespace
+} // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     setSafeDllSearchOrder();

@@ -88,7 +88,7 @@ std::string shortSize(double bytes) {
     return unit == 0 ? formatText("%.0f B", bytes) : formatText("%.1f %s", bytes, units[unit]);
 }
 
-}  // namespace
+} // namespace
 
 void FilePage(MakerWizard& wizard) {
     MakerPage page(wizard);
@@ -344,7 +344,7 @@ std::string recoveryNames(const std::string& stem, uint32_t count) {
     return first + (count == 2 ? ", " : " … ") + last;
 }
 
-}  // namespace
+} // namespace
 
 void DonePage(MakerWizard& wizard) {
     MakerPage page(wizard);
@@ -367,4 +367,4 @@ void DonePage(MakerWizard& wizard) {
     page.finish(IDC_DONE_NEXT);
 }
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

@@ -41,7 +41,7 @@ int indexOf(const std::array<const char*, N>& names, const std::string& value, i
     return fallback;
 }
 
-}  // namespace
+} // namespace
 
 std::string settingsPath() {
     wchar_t folder[MAX_PATH] = {};
@@ -99,4 +99,4 @@ int saveChoices(const MakerWizard& wizard, const std::string& path) {
     return written;
 }
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

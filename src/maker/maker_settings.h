@@ -16,4 +16,4 @@ void loadChoices(MakerWizard& wizard, const std::string& path = settingsPath());
 // The folder is made when missing; 1 when the file was written.
 int saveChoices(const MakerWizard& wizard, const std::string& path = settingsPath());
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

@@ -52,4 +52,4 @@ CommandChoices MakerWizard::commandChoices() const {
     return choices;
 }
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

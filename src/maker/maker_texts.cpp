@@ -112,7 +112,7 @@ constexpr Medium kMedia[] = {
     {"email", "メール添付 (25 MB)", "E-mail attachment (25 MB)"},
 };
 
-}  // namespace
+} // namespace
 
 const MakerTexts& japaneseTexts() {
     static const MakerTexts texts = table<true>();
@@ -130,4 +130,4 @@ std::string_view mediumLabel(std::string_view name, bool japanese) {
     return {};
 }
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

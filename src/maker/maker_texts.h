@@ -90,4 +90,4 @@ const MakerTexts& englishTexts();
 // the list does not know.
 std::string_view mediumLabel(std::string_view name, bool japanese);
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

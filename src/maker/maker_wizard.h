@@ -147,4 +147,4 @@ void updateProtectionFields(HWND window);
 // The progress page's line: bytes, rate and time left.
 std::string progressLine(const MakerWizard& wizard, uint64_t done, uint64_t total, uint32_t elapsedMs);
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

@@ -128,4 +128,4 @@ std::string splitCommandLine(const CommandChoices& choices) {
     return line + " -o " + quoteArgument(choices.outputFolder);
 }
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

@@ -62,4 +62,4 @@ std::string splitCommandLine(const CommandChoices& choices);
 // An argument as the Windows command line takes it back whole.
 std::string quoteArgument(const std::string& argument);
 
-}  // namespace zrk::maker
+} // namespace zrk::maker

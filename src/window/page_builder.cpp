@@ -14,7 +14,7 @@ constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 // Tab stops at the edits too, or a user without a mouse could not reach them.
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 
-}  // namespace
+} // namespace
 
 PageBuilder::PageBuilder(HWND parent, HFONT font, int32_t width, int32_t height, const MessageTable& messages)
     : parent_(parent), font_(font), width_(width), height_(height), messages_(messages) {
@@ -79,4 +79,4 @@ void PageBuilder::finish(int focusId) const {
     if (focusId) SetFocus(GetDlgItem(parent_, focusId));
 }
 
-}  // namespace zrk
+} // namespace zrk

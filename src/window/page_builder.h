@@ -64,4 +64,4 @@ private:
     Selection oldFont_;
 };
 
-}  // namespace zrk
+} // namespace zrk

@@ -90,7 +90,7 @@ INPUT keyEvent(WORD key, WORD character, DWORD flags) {
     return input;
 }
 
-}  // namespace
+} // namespace
 
 bool startProgram(std::wstring commandLine, PROCESS_INFORMATION& process) {
     STARTUPINFOW startup{};
@@ -273,4 +273,4 @@ std::deque<std::string> list(const std::string& value) {
     return items;
 }
 
-}  // namespace driver
+} // namespace driver

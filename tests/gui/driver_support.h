@@ -64,4 +64,4 @@ bool readFirstLine(const std::string& path, std::string& line);
 // "a,b,c" as its items.
 std::deque<std::string> list(const std::string& value);
 
-}  // namespace driver
+} // namespace driver

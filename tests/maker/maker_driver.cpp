@@ -174,7 +174,7 @@ int usage() {
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** wideArgv) {
     std::vector<std::string> argv;

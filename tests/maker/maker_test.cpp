@@ -298,5 +298,5 @@ TEST(MakerDrop, AFileDroppedOntoTheWindowBecomesTheInput) {
     DestroyWindow(window.handle());
 }
 
-}  // namespace
-}  // namespace zrk::maker
+} // namespace
+} // namespace zrk::maker

@@ -61,7 +61,7 @@ private:
     Selection selected_;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<Child> children(HWND parent) {
     std::vector<Child> result;
@@ -140,4 +140,4 @@ void expectTextsFit(const std::vector<Child>& controls, HFONT font) {
     }
 }
 
-}  // namespace zrk::testing
+} // namespace zrk::testing

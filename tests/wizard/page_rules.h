@@ -39,4 +39,4 @@ void expectNoOverlaps(const std::vector<Child>& controls);
 // Measured in `font` independently of the page code.
 void expectTextsFit(const std::vector<Child>& controls, HFONT font);
 
-}  // namespace zrk::testing
+} // namespace zrk::testing

@@ -312,5 +312,5 @@ TEST_F(WizardPagesTest, ItemTextsRoundTripAtAnyLength) {
     EXPECT_EQ(getItemText(window->handle(), 999), "");
 }
 
-}  // namespace
-}  // namespace zrk
+} // namespace
+} // namespace zrk

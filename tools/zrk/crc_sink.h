@@ -25,4 +25,4 @@ private:
     uint32_t crc_ = 0;
 };
 
-}  // namespace zrk::tool
+} // namespace zrk::tool

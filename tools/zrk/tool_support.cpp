@@ -170,7 +170,7 @@ std::string statusReason(uint32_t code, const std::string& detail, const std::st
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string failureReason(const SplitArchive& archive, const std::string& subject) {
     const std::optional<ArchiveFailure>& failure = archive.failure();
