@@ -9,6 +9,8 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include "archive/key_file_hash.h"
 #include "archive/stored_name.h"
@@ -78,8 +80,8 @@ std::string failure(const std::string& path, const char* step) {
 }
 
 // Rewrites the date record of a finished volume and the headers that cover it, and
-// puts the whole file on the disk.
-bool patchDate(FileSystem& files, const std::string& path, const DateRecord& stored) {
+// with `sync` puts the whole file on the disk.
+bool patchDate(FileSystem& files, const std::string& path, const DateRecord& stored, bool sync) {
     std::unique_ptr<FileStream> file = files.open(path, ReadWriteExisting);
     if (!file) return false;
     ChunkStream root;
@@ -94,8 +96,18 @@ bool patchDate(FileSystem& files, const std::string& path, const DateRecord& sto
     if (!file->seek(date->dataPosition()) || !date->writeData(stored.bytes.data(), DateRecord::kSize) ||
         !date->finishData() || !date->writeHeader())
         return false;
-    if (!container->updateFromChildren() || !container->writeHeader() || !file->sync()) return false;
+    if (!container->updateFromChildren() || !container->writeHeader() || (sync && !file->sync())) return false;
     return file->close() != 0;
+}
+
+// Puts each of `paths` on the disk; "" or what failed first, named as in `names`.
+std::string syncFiles(FileSystem& files, const std::vector<std::string>& paths,
+                      const std::vector<std::string>& names) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::unique_ptr<FileStream> file = files.open(paths[i], ReadWriteExisting);
+        if (!file || !file->sync() || !file->close()) return failure(names[i], "cannot write");
+    }
+    return "";
 }
 
 // The records of one volume and its piece of the input, read from where `input`
@@ -364,16 +376,39 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
     input.close();
     date.setFileCrc(fileCrc);
 
+    // With recovery files, the volumes go to the disk while the recovery files are made
+    // from them: reading them back and encoding then costs little more than the wait.
+    const bool recovery = options_.recoveryCount != 0;
+    std::vector<std::string> volumeFiles;
     for (uint32_t v = 0; v < count; ++v) {
         const uint64_t start = uint64_t(v) * perVolume;
         const uint64_t size = start >= fileSize ? 0 : std::min(perVolume, fileSize - start);
         // Volumes are staged in their order, before the program.
-        if (!patchDate(files_, staged_[v].temporary, storedDate(date, header(v, size), encrypted, password)))
+        volumeFiles.push_back(staged_[v].temporary);
+        if (!patchDate(files_, volumeFiles.back(), storedDate(date, header(v, size), encrypted, password),
+                       !recovery))
             return fail(failure(volumePaths_[v], "cannot write"));
     }
     const ArchiveHeader plain = header(count, 0);
     const auto info = infoRecord(plain, name, encrypted, password);
-    if (options_.recoveryCount != 0 && !writeRecovery(create, stem, info, fileSize)) return 0;
+    if (recovery) {
+        std::string syncError;
+        std::thread syncing;
+        try {
+            syncing = std::thread([&] { syncError = syncFiles(files_, volumeFiles, volumePaths_); });
+        } catch (const std::system_error&) {
+            syncError = syncFiles(files_, volumeFiles, volumePaths_);
+        }
+        // However the recovery files end (a failure, a stop from the progress call),
+        // the volumes' files are let go first.
+        ScopeExit joinSyncing([&] {
+            if (syncing.joinable()) syncing.join();
+        });
+        const int made = writeRecovery(create, stem, info, fileSize);
+        if (syncing.joinable()) syncing.join();
+        if (!syncError.empty()) return fail(syncError);
+        if (!made) return 0;
+    }
 
     // The executable: the stub as it stands, then "ZRKS" and "ZRKD".
     executablePath_ = joinPath(options_.outputFolder, stem + ".exe");
