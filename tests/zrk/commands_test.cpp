@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -495,12 +496,33 @@ TEST_F(ZrkTool, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIs) {
         EXPECT_EQ(lineCount(r.err), 2u) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir_ / "in" / "u.exe"));
-    Result help = run({"split", "--help"});
-    EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("powers of 1024"), std::string::npos);
     Result version = run({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "zrk " ZRK_PROJECT_VERSION "\n");
+}
+
+// Each command's help fits an 80-column terminal, names each option's value once and
+// says in words which options exclude each other.
+TEST_F(ZrkTool, HelpFitsATerminal) {
+    for (const char* command : {"", "split", "join", "info", "verify", "repair"}) {
+        std::vector<std::string> args{"--help"};
+        if (*command) args.insert(args.begin(), command);
+        const Result help = run(args);
+        EXPECT_EQ(help.code, 0) << command;
+        std::istringstream lines(help.out);
+        std::string line, words;
+        while (std::getline(lines, line)) {
+            EXPECT_LE(line.size(), 79u) << command << ": " << line;
+            std::istringstream split(line);
+            for (std::string word; split >> word;) words += " " + word;
+        }
+        for (const char* marking : {"REQUIRED", "Excludes", " TEXT"})
+            EXPECT_EQ(words.find(marking), std::string::npos) << command << ": " << marking;
+        if (std::string(command) == "split") {
+            EXPECT_NE(words.find("powers of 1024"), std::string::npos);
+            EXPECT_NE(words.find("COUNT Number of volumes (not together with --size)"), std::string::npos);
+        }
+    }
 }
 
 // Without --stub the program is looked for beside the tool (the Windows zip), then in

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "console.h"
 #include "error/tql_exception.h"
+#include "help_format.h"
 #include "interrupt.h"
 #include "recovery_amount.h"
 #include "size_parser.h"
@@ -91,6 +92,8 @@ int run(int argc, char** argv) {
     CLI::App app{"zrk: splits a file into a self-combining Windows program (<name>.exe) and volumes "
                  "(<name>.NNN.zrd), and rebuilds, describes or checks such archives.",
                  "zrk"};
+    // Given before the commands are added: each takes its parent's.
+    app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", "zrk " ZRK_VERSION);
     app.require_subcommand(1);
     // CLI11 on Windows would take "/path" for a /option; paths come first here.
