@@ -23,15 +23,7 @@ int32_t runWizard(HINSTANCE instance, CombineWizard& wizard) {
     window.addHandler(WM_TIMER, wizardTimerHandler);
     window.addHandler(DM_GETDEFID, wizardDefaultButtonHandler);
     configureWizardWindow(window, wizard.settings, LoadIconA(instance, MAKEINTRESOURCEA(101)));
-    if (!window.createNamed(instance, kWizardName, SW_HIDE)) return 0;
-    window.enforceMinClientSize();
-    window.fitToWorkArea();
-    window.setDialogWindow(window.handle());
-    ShowWindow(window.handle(), SW_SHOWNORMAL);
-
-    animationThread().begin(animationThreadStep);
-    animationThread().setArgument(reinterpret_cast<uintptr_t>(window.handle()));
-    animationThread().start();
+    if (!openWizardWindow(window, instance, kWizardName)) return 0;
     combineThread().begin(combineThreadStep);
 
     const FontHandle font(createWizardFont(wizard.settings.fontPointSize, *wizard.messages));

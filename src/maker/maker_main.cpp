@@ -50,15 +50,7 @@ int32_t runMaker(HINSTANCE instance, MakerWizard& wizard) {
     configureWizardWindow(window, settings, LoadIconA(instance, MAKEINTRESOURCEA(101)));
     window.setTitle(wizard.text(kTitle));
     window.setExtendedStyle(WS_EX_DLGMODALFRAME | WS_EX_ACCEPTFILES);
-    if (!window.createNamed(instance, wizard.text(kTitle), SW_HIDE)) return 0;
-    window.enforceMinClientSize();
-    window.fitToWorkArea();
-    window.setDialogWindow(window.handle());
-    ShowWindow(window.handle(), SW_SHOWNORMAL);
-
-    animationThread().begin(animationThreadStep);
-    animationThread().setArgument(reinterpret_cast<uintptr_t>(window.handle()));
-    animationThread().start();
+    if (!openWizardWindow(window, instance, wizard.text(kTitle))) return 0;
     makingThread().begin(makingThreadStep);
 
     const FontHandle font(createWizardFont(settings.fontPointSize, *wizard.messages));

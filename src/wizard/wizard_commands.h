@@ -7,8 +7,11 @@
 #include "thread/task_thread.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zrk {
+
+class Window;
 
 enum WizardCommand : int {
     CMD_SHOW_INTRO = 28,
@@ -34,5 +37,8 @@ TaskThread& combineThread();
 LoopThread& animationThread();
 // The animation thread's step: one frame of the bar under animationLock.
 void animationThreadStep(uintptr_t window);
+// Creates the configured `window` under `name`, fits it to the screen, shows it and
+// starts its animation thread; false when the window cannot be created.
+bool openWizardWindow(Window& window, HINSTANCE instance, const std::string& name);
 
 } // namespace zrk

@@ -151,6 +151,18 @@ LoopThread& animationThread() {
     return thread;
 }
 
+bool openWizardWindow(Window& window, HINSTANCE instance, const std::string& name) {
+    if (!window.createNamed(instance, name, SW_HIDE)) return false;
+    window.enforceMinClientSize();
+    window.fitToWorkArea();
+    window.setDialogWindow(window.handle());
+    ShowWindow(window.handle(), SW_SHOWNORMAL);
+    animationThread().begin(animationThreadStep);
+    animationThread().setArgument(reinterpret_cast<uintptr_t>(window.handle()));
+    animationThread().start();
+    return true;
+}
+
 void animationThreadStep(uintptr_t window) {
     LockHolder hold(animationLock());
     progressAnimation().frame(reinterpret_cast<HWND>(window));
