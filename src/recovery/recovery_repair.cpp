@@ -86,7 +86,8 @@ std::string rebuildSlices(const Stripes& stripes, uint32_t first, uint32_t end,
         for (uint32_t s = 0; s < scan.sources.size() && lost != 0; ++s) {
             const RecoveryScan::Source& source = scan.sources[s];
             if (!source.sound[slice]) continue;
-            if (!sources.read(s, source.slicesPosition + at, length, blocks[dataBlocks + source.index], length))
+            if (!sources.read(s, source.slicesPosition + at, length, blocks[dataBlocks + source.index],
+                              length))
                 return source.path + ": cannot read: " + lastSystemErrorText();
             present.push_back(dataBlocks + source.index);
             --lost;

@@ -30,7 +30,9 @@ uint64_t RecoveryTable::codedLength() const {
     return wordCoded() ? largest + (largest & 1) : largest;
 }
 
-uint32_t RecoveryTable::maxSlices(uint32_t files) { return std::min(kMaxSlices, kMaxCrcs / std::max(files, 1u)); }
+uint32_t RecoveryTable::maxSlices(uint32_t files) {
+    return std::min(kMaxSlices, kMaxCrcs / std::max(files, 1u));
+}
 
 uint64_t RecoveryTable::sliceLength(uint64_t size, uint32_t slice) const {
     const uint64_t start = uint64_t(slice) << sliceShift;
@@ -47,8 +49,7 @@ uint64_t RecoveryTable::storedSize(uint32_t volumes, uint32_t recovery, uint32_t
 uint32_t chooseSliceShift(uint64_t largest, uint32_t files) {
     const uint32_t most = RecoveryTable::maxSlices(files);
     uint32_t shift = RecoveryTable::kMinSliceShift;
-    while (largest != 0 && shift < RecoveryTable::kMaxSliceShift && ((largest - 1) >> shift) >= most)
-        ++shift;
+    while (largest != 0 && shift < RecoveryTable::kMaxSliceShift && ((largest - 1) >> shift) >= most) ++shift;
     return shift;
 }
 

@@ -84,7 +84,8 @@ TEST(RecoveryTable, SlicesStayWithinTheirBound) {
     for (const auto& c : cases) {
         const uint32_t shift = chooseSliceShift(c.largest, c.files);
         EXPECT_EQ(shift, c.shift) << c.largest << " in " << c.files;
-        const uint64_t stored = RecoveryTable::storedSize(c.files - 1, 1, uint32_t(((c.largest - 1) >> shift) + 1));
+        const uint64_t stored =
+            RecoveryTable::storedSize(c.files - 1, 1, uint32_t(((c.largest - 1) >> shift) + 1));
         EXPECT_NE(stored, 0u) << c.largest << " in " << c.files;
         EXPECT_LE(stored, RecoveryTable::kMaxStoredSize);
         EXPECT_LE(stored, uint64_t(7) << 20);
