@@ -63,6 +63,9 @@ std::string rebuildSlices(const Stripes& stripes, uint32_t first, uint32_t end,
     }
     if (dataBlocks > count) std::fill_n(blocks[count], size_t(block), 0);  // a single volume's zero block
 
+    // Which blocks are present changes only from slice to slice, and seldom.
+    std::vector<uint32_t> decoded;
+    std::optional<ErasureCoder::Decoding> decoding;
     const Crc32 crc32;
     const uint64_t largest = table.largestVolume();
     const uint64_t stop = std::min(table.codedLength(), uint64_t(end) << table.sliceShift);
@@ -92,9 +95,14 @@ std::string rebuildSlices(const Stripes& stripes, uint32_t first, uint32_t end,
             present.push_back(dataBlocks + source.index);
             --lost;
         }
-        if (lost != 0 || !stripes.code.reconstruct(present, blocks.data(), size_t(length)))
+        if (lost == 0 && (!decoding || present != decoded)) {
+            decoding = stripes.code.decoding(present);
+            decoded = present;
+        }
+        if (lost != 0 || !decoding)
             return formatText("stripe %u cannot be rebuilt: too few of its slices are sound",
                               unsigned(slice + 1));
+        stripes.code.rebuild(*decoding, blocks.data(), size_t(length));
         for (Target& target : stripes.targets) {
             const uint64_t size = table.volumes[target.index].size;
             const uint64_t want = at >= size ? 0 : std::min(length, size - at);
