@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "archive/archive_writer.h"
 #include "archive/split_archive.h"
@@ -208,6 +209,38 @@ TEST(Recovery, ASetOfMoreThan256FilesRebuilds) {
 
     EXPECT_EQ(repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {}).error, "");
     EXPECT_EQ(contents(out), made);
+}
+
+// The rebuild runs on two threads, but progress comes on the caller's thread only and
+// adds up to the largest volume; an exception from it stops both threads and leaves
+// the folder as it was.
+TEST(Recovery, ProgressComesOnTheCallersThreadAndMayStopTheRebuild) {
+    ScratchFolder source, out;
+    const Files made = makeSet(source, out, 4, 2);
+    fs::remove(out.host(volumeName(1)));
+    const Files damaged = contents(out);
+    const RecoveryScan found = scan(out);
+    ASSERT_TRUE(found.repairable());
+    ASSERT_GE(found.table->sliceCount(), 2u);
+    struct Stop {};
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const int stopAt : {2, 0}) {
+        uint64_t ticked = 0;
+        int calls = 0;
+        auto tick = [&](uint64_t bytes) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ticked += bytes;
+            if (++calls == stopAt) throw Stop();
+        };
+        if (stopAt != 0) {
+            EXPECT_THROW(repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), tick), Stop);
+            EXPECT_EQ(contents(out), damaged);
+            continue;
+        }
+        EXPECT_EQ(repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), tick).error, "");
+        EXPECT_EQ(ticked, found.table->largestVolume());
+        EXPECT_EQ(contents(out), made);
+    }
 }
 
 TEST(Recovery, RebuiltFilesGoToAnotherFolderAndTheDamagedOnesStay) {
