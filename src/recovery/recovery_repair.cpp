@@ -54,13 +54,12 @@ std::string rebuildSlices(const Stripes& stripes, uint32_t first, uint32_t end,
     for (const RecoveryScan::Source& source : scan.sources) sourcePaths.push_back(source.path);
     BlockFiles volumes(stripes.files, std::move(volumePaths)), sources(stripes.files, std::move(sourcePaths));
     const uint64_t block = stripes.block;
-    std::vector<CopyBuffer> buffers;
+    // One allocation: a page each would cost more than the blocks of a large set.
+    const CopyBuffer buffer = allocateCopyBuffer(size_t(block) * (dataBlocks + table.recoveryCount));
+    if (!buffer) return "cannot allocate the buffers to rebuild the volumes";
     std::vector<unsigned char*> blocks;
-    for (uint32_t b = 0; b < dataBlocks + table.recoveryCount; ++b) {
-        buffers.push_back(allocateCopyBuffer(size_t(block)));
-        if (!buffers.back()) return "cannot allocate the buffers to rebuild the volumes";
-        blocks.push_back(buffers.back().get());
-    }
+    for (uint32_t b = 0; b < dataBlocks + table.recoveryCount; ++b)
+        blocks.push_back(buffer.get() + size_t(block) * b);
     if (dataBlocks > count) std::fill_n(blocks[count], size_t(block), 0);  // a single volume's zero block
 
     // Which blocks are present changes only from slice to slice, and seldom.

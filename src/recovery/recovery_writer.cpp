@@ -86,13 +86,12 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
 
     const uint32_t dataBlocks = code->dataCount();
     const uint64_t block = stripeBlockSize(dataBlocks + recovery, table.sliceShift);
-    std::vector<CopyBuffer> buffers;
+    // One allocation: a page each would cost more than the blocks of a large set.
+    const CopyBuffer buffer = allocateCopyBuffer(size_t(block) * (dataBlocks + recovery));
+    if (!buffer) return "cannot allocate the buffers of the recovery files";
     std::vector<unsigned char*> data, parity;
-    for (uint32_t b = 0; b < dataBlocks + recovery; ++b) {
-        buffers.push_back(allocateCopyBuffer(size_t(block)));
-        if (!buffers.back()) return "cannot allocate the buffers of the recovery files";
-        (b < dataBlocks ? data : parity).push_back(buffers.back().get());
-    }
+    for (uint32_t b = 0; b < dataBlocks + recovery; ++b)
+        (b < dataBlocks ? data : parity).push_back(buffer.get() + size_t(block) * b);
     if (dataBlocks > count) std::fill_n(data.back(), size_t(block), 0);  // a single volume's zero block
 
     const Crc32 crc32;
