@@ -19,11 +19,9 @@ uint32_t RecoveryTable::sliceCount() const {
     return uint32_t((largest >> sliceShift) + ((largest & (sliceSize() - 1)) != 0));
 }
 
-bool RecoveryTable::wordCoded(uint32_t volumes, uint32_t recovery) {
-    return uint64_t(recoveryDataBlocks(volumes)) + recovery > ErasureCode::kMaxBlocks;
+bool RecoveryTable::wordCoded() const {
+    return uint64_t(recoveryDataBlocks(uint32_t(volumes.size()))) + recoveryCount > ErasureCode::kMaxBlocks;
 }
-
-bool RecoveryTable::wordCoded() const { return wordCoded(uint32_t(volumes.size()), recoveryCount); }
 
 uint64_t RecoveryTable::codedLength() const {
     const uint64_t largest = largestVolume();

@@ -78,8 +78,6 @@ struct RecoveryTable {
     static uint64_t storedSize(uint32_t volumes, uint32_t recovery, uint32_t slices);
     // The most slices a stripe may have in a set of `files` volumes and recovery files.
     static uint32_t maxSlices(uint32_t files);
-    // Whether a set of these counts is coded over GF(2^16).
-    static bool wordCoded(uint32_t volumes, uint32_t recovery);
 };
 
 // The slice shift for a set of `files` volumes and recovery files whose largest volume
