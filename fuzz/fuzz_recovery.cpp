@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zrk::RecoveryFile read;
     std::string problem;
     if (zrk::readRecoveryFile(recovery, read, problem) == zrk::RecoveryRead::Read &&
-        read.table.sliceCount() > zrk::RecoveryTable::kMaxSlices)
+        read.table.sliceCount() >
+            zrk::RecoveryTable::maxSlices(uint32_t(read.table.volumes.size()) + read.table.recoveryCount))
         std::abort();
     recovery.close();
 

@@ -3,7 +3,6 @@
 #include "erasure/erasure_code.h"
 
 #include "erasure/erasure_kernels.h"
-#include "erasure/erasure_pattern.h"
 #include "erasure/galois_field.h"
 #include "erasure/matrix_inverse.h"
 
@@ -32,9 +31,15 @@ bool invertMatrix(std::vector<uint8_t> m, uint32_t n, std::vector<uint8_t>& inve
 }
 
 bool ErasureCode::reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const {
-    const auto pattern = findErasures(present, data_, parity_);
-    if (!pattern) return false;
-    if (pattern->lost.empty()) return true;
+    const std::optional<Decoding> prepared = decoding(present);
+    if (prepared) rebuild(*prepared, blocks, length);
+    return bool(prepared);
+}
+
+std::optional<ErasureCode::Decoding> ErasureCode::decoding(const std::vector<uint32_t>& present) const {
+    std::optional<ErasurePattern> pattern = findErasures(present, data_, parity_);
+    if (!pattern) return std::nullopt;
+    if (pattern->lost.empty()) return Decoding{std::move(*pattern), {}};
     const auto& [lost, kept, rows] = *pattern;
     const uint32_t e = uint32_t(lost.size());
 
@@ -58,14 +63,18 @@ bool ErasureCode::reconstruct(const std::vector<uint32_t>& present, uint8_t* con
             row[kept.size() + b] = factor;
         }
     }
+    return Decoding{std::move(*pattern), expandCoefficients(coefficients.data(), coefficients.size())};
+}
+
+void ErasureCode::rebuild(const Decoding& decoding, uint8_t* const* blocks, size_t length) const {
+    const auto& [lost, kept, rows] = decoding.pattern;
+    if (lost.empty()) return;
     std::vector<const uint8_t*> inputs;
     for (uint32_t j : kept) inputs.push_back(blocks[j]);
     for (uint32_t r : rows) inputs.push_back(blocks[data_ + r]);
     std::vector<uint8_t*> outputs;
     for (uint32_t j : lost) outputs.push_back(blocks[j]);
-    const std::vector<uint8_t> tables = expandCoefficients(coefficients.data(), coefficients.size());
-    bestDotProduct()(tables.data(), data_, e, inputs.data(), outputs.data(), length);
-    return true;
+    bestDotProduct()(decoding.tables.data(), data_, uint32_t(lost.size()), inputs.data(), outputs.data(), length);
 }
 
 } // namespace zrk

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "erasure/erasure_pattern.h"
+
 namespace zrk {
 
 class ErasureCode {
@@ -36,6 +38,16 @@ public:
     // that index. At least `data` indices must be present; false when too few are.
     // Only the missing data blocks are rebuilt; parity blocks are not needed to rebuild.
     bool reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const;
+
+    // A rebuild worked out for one set of present blocks, for every stripe that has the
+    // same blocks present: reconstruct() is decoding() then rebuild().
+    struct Decoding {
+        ErasurePattern pattern;
+        std::vector<uint8_t> tables;  // the lost blocks' rows, expanded for the kernel
+    };
+    // None when too few blocks are present.
+    std::optional<Decoding> decoding(const std::vector<uint32_t>& present) const;
+    void rebuild(const Decoding& decoding, uint8_t* const* blocks, size_t length) const;
 
 private:
     ErasureCode(uint32_t data, uint32_t parity, std::vector<uint8_t> matrix);

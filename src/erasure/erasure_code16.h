@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include "erasure/erasure_pattern.h"
+
 namespace zrk {
 
 class ErasureCode16 {
@@ -35,6 +37,16 @@ public:
     // As ErasureCode's; `length` is in bytes. An odd length throws std::invalid_argument.
     void encode(const uint8_t* const* data, uint8_t* const* parity, size_t length) const;
     bool reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const;
+
+    // As ErasureCode's: a rebuild worked out once for stripes with the same blocks present.
+    struct Decoding {
+        ErasurePattern pattern;
+        std::vector<uint16_t> syndromes;  // e rows of `data` coefficients
+        std::vector<uint16_t> inverse;    // e x e
+    };
+    std::optional<Decoding> decoding(const std::vector<uint32_t>& present) const;
+    // An odd length throws std::invalid_argument.
+    void rebuild(const Decoding& decoding, uint8_t* const* blocks, size_t length) const;
 
 private:
     ErasureCode16(uint32_t data, uint32_t parity, std::vector<uint16_t> matrix)

@@ -32,6 +32,11 @@ public:
     void encode(const uint8_t* const* data, uint8_t* const* parity, size_t length) const;
     bool reconstruct(const std::vector<uint32_t>& present, uint8_t* const* blocks, size_t length) const;
 
+    // As the codes': a rebuild worked out once for the stripes with the same blocks present.
+    using Decoding = std::variant<ErasureCode::Decoding, ErasureCode16::Decoding>;
+    std::optional<Decoding> decoding(const std::vector<uint32_t>& present) const;
+    void rebuild(const Decoding& decoding, uint8_t* const* blocks, size_t length) const;
+
 private:
     template <class Code>
     explicit ErasureCoder(Code code) : code_(std::move(code)) {}

@@ -31,9 +31,7 @@ RecoveryRead readRecoveryFile(FileStream& file, RecoveryFile& recovery, std::str
     if (!table || !data) return unusable("its records are damaged");
     // Before the table is read: its size must be one a table can have, and the bytes
     // must be in the file.
-    const uint64_t most =
-        RecoveryTable::storedSize(RecoveryTable::kMaxBlocks - 1, 1, RecoveryTable::kMaxSlices);
-    if (table->dataSize() > most || table->dataPosition() > size ||
+    if (table->dataSize() > RecoveryTable::kMaxStoredSize || table->dataPosition() > size ||
         table->dataSize() > size - table->dataPosition())
         return unusable("its table is cut short or damaged");
     if (!table->readData()) return unusable("its table cannot be read");
@@ -43,7 +41,7 @@ RecoveryRead readRecoveryFile(FileStream& file, RecoveryFile& recovery, std::str
         RecoveryTable::parse(table->dataBuffer(), table->dataSize(), problem);
     if (!parsed) return RecoveryRead::Unusable;
     // The slices may be cut short (they are checked one by one), but not be of another size.
-    if (data->dataSize() != parsed->largestVolume()) return unusable("its recovery data has the wrong size");
+    if (data->dataSize() != parsed->codedLength()) return unusable("its recovery data has the wrong size");
     recovery.table = std::move(*parsed);
     recovery.slicesPosition = data->dataPosition();
     return RecoveryRead::Read;

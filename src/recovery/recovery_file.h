@@ -1,7 +1,8 @@
 // A recovery file: a top-level "ZRKR" container (a tag no reader of volumes takes for
 // "ZRKD") holding the table, "RTBL", and the recovery slices, "RDAT": slice i of the
 // file is the code's parity over slice i of every volume file, zero-padded to the
-// stripe, so "RDAT" is as long as the largest volume file.
+// stripe, so "RDAT" is as long as the largest volume file (made even in a set coded on
+// 16-bit words, see recovery_table.h).
 #pragma once
 
 #include <cstdint>

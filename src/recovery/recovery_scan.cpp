@@ -165,7 +165,7 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
         scan.error = "cannot allocate the buffer to check the files";
         return scan;
     }
-    uint64_t total = found.size() * table.largestVolume(), done = 0;
+    uint64_t total = found.size() * table.codedLength(), done = 0;
     for (const RecoveryTable::Volume& volume : table.volumes) total += volume.size;
     auto tick = [&](uint64_t bytes) {
         done += bytes;
@@ -190,7 +190,7 @@ RecoveryScan scanRecovery(FileSystem& files, const std::string& programPath,
             }
             scan.sources.push_back(
                 {recovery.path, index, recovery.slicesPosition,
-                 thorough ? checkSlices(*file, recovery.slicesPosition, table.largestVolume(), table.sliceShift,
+                 thorough ? checkSlices(*file, recovery.slicesPosition, table.codedLength(), table.sliceShift,
                                         table.recoveryCrcs.data() + size_t(index) * slices, buffer.get(), tick)
                           : std::vector<bool>(slices, true)});
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "recovery/recovery_code.h"
 #include "stream/byte_order.h"
 
 namespace zrk {
@@ -18,6 +19,19 @@ uint32_t RecoveryTable::sliceCount() const {
     return uint32_t((largest >> sliceShift) + ((largest & (sliceSize() - 1)) != 0));
 }
 
+bool RecoveryTable::wordCoded() const {
+    return uint64_t(recoveryDataBlocks(uint32_t(volumes.size()))) + recoveryCount > ErasureCode::kMaxBlocks;
+}
+
+uint64_t RecoveryTable::codedLength() const {
+    const uint64_t largest = largestVolume();
+    return wordCoded() ? largest + (largest & 1) : largest;
+}
+
+uint32_t RecoveryTable::maxSlices(uint32_t files) {
+    return std::min(kMaxSlices, kMaxCrcs / std::max(files, 1u));
+}
+
 uint64_t RecoveryTable::sliceLength(uint64_t size, uint32_t slice) const {
     const uint64_t start = uint64_t(slice) << sliceShift;
     return start >= size ? 0 : std::min(sliceSize(), size - start);
@@ -25,16 +39,15 @@ uint64_t RecoveryTable::sliceLength(uint64_t size, uint32_t slice) const {
 
 uint64_t RecoveryTable::storedSize(uint32_t volumes, uint32_t recovery, uint32_t slices) {
     if (volumes == 0 || recovery == 0 || volumes > kMaxBlocks || recovery > kMaxBlocks - volumes ||
-        slices > kMaxSlices)
+        slices > maxSlices(volumes + recovery))
         return 0;
     return kHeaderSize + uint64_t(volumes) * kVolumeEntrySize + uint64_t(volumes + recovery) * slices * 4;
 }
 
-uint32_t chooseSliceShift(uint64_t largest) {
+uint32_t chooseSliceShift(uint64_t largest, uint32_t files) {
+    const uint32_t most = RecoveryTable::maxSlices(files);
     uint32_t shift = RecoveryTable::kMinSliceShift;
-    while (largest != 0 && shift < RecoveryTable::kMaxSliceShift &&
-           ((largest - 1) >> shift) >= RecoveryTable::kMaxSlices)
-        ++shift;
+    while (largest != 0 && shift < RecoveryTable::kMaxSliceShift && ((largest - 1) >> shift) >= most) ++shift;
     return shift;
 }
 
@@ -86,7 +99,8 @@ std::optional<RecoveryTable> RecoveryTable::parse(const unsigned char* bytes, ui
         std::copy(p + 8, p + kVolumeEntrySize, volume.info.begin());
         p += kVolumeEntrySize;
     }
-    if (table.largestVolume() == 0 || ((table.largestVolume() - 1) >> table.sliceShift) >= kMaxSlices)
+    if (table.largestVolume() == 0 ||
+        ((table.largestVolume() - 1) >> table.sliceShift) >= maxSlices(volumeCount + table.recoveryCount))
         return bad("its volume sizes do not fit its slices");
     const uint32_t slices = table.sliceCount();
     if (storedSize(volumeCount, table.recoveryCount, slices) != size)

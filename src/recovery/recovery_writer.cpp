@@ -5,6 +5,7 @@
 
 #include "chunk/chunk_stream.h"
 #include "crypto/crc32.h"
+#include "recovery/block_files.h"
 #include "recovery/recovery_code.h"
 #include "recovery/recovery_file.h"
 #include "recovery/recovery_identity.h"
@@ -56,7 +57,7 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
                                std::vector<RecoveryOutput>& outputs,
                                const std::function<void(uint64_t, uint64_t)>& progress) {
     const uint32_t count = uint32_t(volumes.size()), recovery = uint32_t(outputs.size());
-    const std::optional<ErasureCode> code = recoveryCode(count, recovery);
+    const std::optional<ErasureCoder> code = recoveryCode(count, recovery);
     if (!code)
         return formatText(
             "%u volumes and %u recovery files are more than the %u files a recovery set can have",
@@ -64,15 +65,15 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
     RecoveryTable table;
     table.recoveryCount = recovery;
     table.archiveKey = archiveKey;
-    std::vector<std::unique_ptr<FileStream>> inputs;
     for (uint32_t v = 0; v < count; ++v) {
-        inputs.push_back(files.open(volumes[v], ReadExisting));
-        if (!inputs.back()) return names[v] + ": cannot open: " + systemErrorText(files.lastError());
-        const std::optional<RecordDigest> info = volumeInfoDigest(*inputs.back());
+        const std::unique_ptr<FileStream> input = files.open(volumes[v], ReadExisting);
+        if (!input) return names[v] + ": cannot open: " + systemErrorText(files.lastError());
+        const std::optional<RecordDigest> info = volumeInfoDigest(*input);
         if (!info) return names[v] + ": cannot read its records: " + lastSystemErrorText();
-        table.volumes.push_back({inputs.back()->size(), *info});
+        table.volumes.push_back({input->size(), *info});
     }
-    table.sliceShift = chooseSliceShift(table.largestVolume());
+    BlockFiles inputs(files, volumes);
+    table.sliceShift = chooseSliceShift(table.largestVolume(), count + recovery);
     const uint32_t slices = table.sliceCount();
     table.volumeCrcs.assign(size_t(count) * slices, 0);
     table.recoveryCrcs.assign(size_t(recovery) * slices, 0);
@@ -85,23 +86,22 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
 
     const uint32_t dataBlocks = code->dataCount();
     const uint64_t block = stripeBlockSize(dataBlocks + recovery, table.sliceShift);
-    std::vector<CopyBuffer> buffers;
+    // One allocation: a page each would cost more than the blocks of a large set.
+    const CopyBuffer buffer = allocateCopyBuffer(size_t(block) * (dataBlocks + recovery));
+    if (!buffer) return "cannot allocate the buffers of the recovery files";
     std::vector<unsigned char*> data, parity;
-    for (uint32_t b = 0; b < dataBlocks + recovery; ++b) {
-        buffers.push_back(allocateCopyBuffer(size_t(block)));
-        if (!buffers.back()) return "cannot allocate the buffers of the recovery files";
-        (b < dataBlocks ? data : parity).push_back(buffers.back().get());
-    }
+    for (uint32_t b = 0; b < dataBlocks + recovery; ++b)
+        (b < dataBlocks ? data : parity).push_back(buffer.get() + size_t(block) * b);
     if (dataBlocks > count) std::fill_n(data.back(), size_t(block), 0);  // a single volume's zero block
 
     const Crc32 crc32;
-    const uint64_t largest = table.largestVolume();
+    const uint64_t largest = table.codedLength();
     for (uint64_t at = 0; at < largest; at += block) {
         const uint64_t length = std::min(block, largest - at);
         for (uint32_t v = 0; v < count; ++v) {
             const uint64_t size = table.volumes[v].size;
             const uint64_t want = at >= size ? 0 : std::min(length, size - at);
-            if (!readBlock(*inputs[v], at, want, data[v], length))
+            if (!inputs.read(v, at, want, data[v], length))
                 return names[v] + ": cannot read: " + lastSystemErrorText();
             addSliceCrcs(crc32, table.volumeCrcs.data() + size_t(v) * slices, table.sliceShift, at, data[v],
                          want);

@@ -54,7 +54,7 @@ TEST(SplitPlan, CountsTheVolumesTheWriterMakes) {
         {"too many volumes", custom("2k"), 10000000000ull, PlanProblem::TooMany, 0},
         {"two recovery files", parts("10", "2"), 100, PlanProblem::None, 10, 2},
         {"a share of the volumes, rounded up", parts("11", "10%"), 100, PlanProblem::None, 11, 2},
-        {"more files than a recovery set holds", parts("250", "10%"), 1000, PlanProblem::TooManyForRecovery, 250},
+        {"more files than a recovery set holds", parts("60000", "10%"), 100000, PlanProblem::TooManyForRecovery, 60000},
     };
     for (const PlanCase& c : cases) {
         const SplitPlan plan = planSplit("film.mkv", c.fileSize, c.choice);

@@ -6,15 +6,20 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "archive/archive_writer.h"
 #include "archive/split_archive.h"
 #include "archive_test_support.h"
 #include "chunk/chunk_header.h"
 #include "crypto/crc32.h"
+#include "recovery/recovery_identity.h"
 #include "recovery/recovery_repair.h"
 #include "recovery/recovery_scan.h"
+#include "recovery/recovery_writer.h"
 #include "stream/byte_order.h"
+#include "stream/file_stream.h"
+#include "text/text_format.h"
 
 namespace zrk::testing {
 namespace {
@@ -29,12 +34,12 @@ Files contents(const ScratchFolder& folder) {
     return files;
 }
 
-// An archive of `volumes` volumes of about 200 kB each (four 64 KiB slices) and
-// `recovery` recovery files; the files as made.
+// An archive of `volumes` volumes of about `each` bytes (200 kB: four 64 KiB slices)
+// and `recovery` recovery files; the files as made.
 Files makeSet(const ScratchFolder& source, const ScratchFolder& out, uint32_t volumes, uint32_t recovery,
-              const std::string& password = "", uint32_t seed = 1) {
+              const std::string& password = "", uint32_t seed = 1, uint32_t each = 200000) {
     ArchiveWriterOptions options =
-        writerOptions(source, out, "data.bin", patternBytes(200000 * volumes, seed));
+        writerOptions(source, out, "data.bin", patternBytes(size_t(each) * volumes, seed));
     options.volumeCount = volumes;
     options.recoveryCount = recovery;
     options.password = password;
@@ -44,8 +49,8 @@ Files makeSet(const ScratchFolder& source, const ScratchFolder& out, uint32_t vo
     return contents(out);
 }
 
-std::string volumeName(uint32_t v) { return "archive.00" + std::to_string(v + 1) + ".zrd"; }
-std::string recoveryName(uint32_t r) { return "archive.00" + std::to_string(r + 1) + ".zrr"; }
+std::string volumeName(uint32_t v) { return formatText("archive.%03u.zrd", unsigned(v + 1)); }
+std::string recoveryName(uint32_t r) { return formatText("archive.%03u.zrr", unsigned(r + 1)); }
 
 RecoveryScan scan(const ScratchFolder& out) {
     return scanRecovery(systemFileSystem(), out.path("archive.exe"), {});
@@ -147,6 +152,97 @@ TEST(Recovery, RepairsWhatEachStripeHasRecoveryFor) {
     }
 }
 
+// Makes the `count` recovery files of the set in `out` again, from its volume files
+// as they are now.
+void remakeRecovery(const ScratchFolder& out, uint32_t volumes, uint32_t count) {
+    std::vector<std::string> paths, names;
+    for (uint32_t v = 0; v < volumes; ++v)
+        paths.push_back(out.path(volumeName(v))), names.push_back(volumeName(v));
+    std::vector<RecoveryOutput> outputs;
+    for (uint32_t r = 0; r < count; ++r)
+        outputs.push_back(
+            {recoveryName(r), systemFileSystem().open(out.path(recoveryName(r)), CreateReadWrite)});
+    FileStream program;
+    ASSERT_TRUE(program.open(out.path("archive.exe"), ReadExisting));
+    const std::optional<RecordDigest> key = programInfoDigest(program);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(writeRecoveryFiles(systemFileSystem(), paths, names, *key, outputs, {}), "");
+}
+
+// More than 256 files are coded on 16-bit words. The writer makes volumes of even
+// length; one of odd length (grown here) is coded as if a zero byte followed it. What
+// is lost rebuilds byte for byte, for a combine and in place.
+TEST(Recovery, ASetOfMoreThan256FilesRebuilds) {
+    ScratchFolder source, out, elsewhere;
+    makeSet(source, out, 300, 3, "", 5, 1000);
+    std::vector<unsigned char> grown = out.read(volumeName(40));
+    grown.push_back(0x5A);
+    out.write(volumeName(40), grown);
+    remakeRecovery(out, 300, 3);
+    const Files made = contents(out);
+    const RecoveryScan sound = scan(out);
+    ASSERT_TRUE(sound.table);
+    ASSERT_TRUE(sound.table->wordCoded());
+    ASSERT_EQ(sound.table->largestVolume(), grown.size());
+    EXPECT_EQ(sound.table->codedLength(), grown.size() + 1);
+    EXPECT_EQ(sound.volumesToRebuild(), 0u);
+    ASSERT_EQ(sound.sources.size(), 3u);
+    for (const RecoveryScan::Source& source : sound.sources)
+        EXPECT_EQ(source.damagedCount(), 0u) << source.index;
+    fs::remove(out.host(volumeName(40)));
+    fs::remove(out.host(volumeName(7)));
+    flip(out, volumeName(299), 500);
+    const Files damaged = contents(out);
+
+    const RecoveryScan found = scan(out);
+    ASSERT_TRUE(found.repairable());
+    ASSERT_EQ(found.volumesToRebuild(), 3u);
+    const RepairResult combine =
+        rebuildForCombine(systemFileSystem(), found, out.path("archive.exe"), elsewhere.path(), {});
+    EXPECT_EQ(combine.error, "");
+    ASSERT_EQ(combine.rebuilt.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(elsewhere.read(combine.rebuilt[i].substr(combine.rebuilt[i].find_last_of('\\') + 1)),
+                  made.at(volumeName(combine.rebuiltIndices[i])))
+            << combine.rebuiltIndices[i];
+    EXPECT_EQ(contents(out), damaged);
+
+    EXPECT_EQ(repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {}).error, "");
+    EXPECT_EQ(contents(out), made);
+}
+
+// The rebuild runs on two threads, but progress comes on the caller's thread only and
+// adds up to the largest volume; an exception from it stops both threads and leaves
+// the folder as it was.
+TEST(Recovery, ProgressComesOnTheCallersThreadAndMayStopTheRebuild) {
+    ScratchFolder source, out;
+    const Files made = makeSet(source, out, 4, 2);
+    fs::remove(out.host(volumeName(1)));
+    const Files damaged = contents(out);
+    const RecoveryScan found = scan(out);
+    ASSERT_TRUE(found.repairable());
+    ASSERT_GE(found.table->sliceCount(), 2u);
+    struct Stop {};
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const int stopAt : {2, 0}) {
+        uint64_t ticked = 0;
+        int calls = 0;
+        auto tick = [&](uint64_t bytes) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ticked += bytes;
+            if (++calls == stopAt) throw Stop();
+        };
+        if (stopAt != 0) {
+            EXPECT_THROW(repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), tick), Stop);
+            EXPECT_EQ(contents(out), damaged);
+            continue;
+        }
+        EXPECT_EQ(repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), tick).error, "");
+        EXPECT_EQ(ticked, found.table->largestVolume());
+        EXPECT_EQ(contents(out), made);
+    }
+}
+
 TEST(Recovery, RebuiltFilesGoToAnotherFolderAndTheDamagedOnesStay) {
     ScratchFolder source, out, elsewhere;
     const Files made = makeSet(source, out, 3, 1);
@@ -193,7 +289,8 @@ TEST(Recovery, AFileOnlyNamedLikeAVolumeIsLeftAlone) {
     EXPECT_FALSE(found.volumes[1].present());
     ASSERT_EQ(found.notes.size(), 1u);
     EXPECT_NE(found.notes[0].find("left alone"), std::string::npos) << found.notes[0];
-    const RepairResult result = repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
+    const RepairResult result =
+        repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
     EXPECT_NE(result.error.find("already exists and is not this volume"), std::string::npos) << result.error;
     EXPECT_EQ(out.read(volumeName(1)), other.read(volumeName(1)));
 }
@@ -236,7 +333,8 @@ TEST(Recovery, ALyingTableReplacesNothing) {
     const RecoveryScan found = scan(out);
     ASSERT_TRUE(found.repairable());
     ASSERT_EQ(found.volumesToRebuild(), 1u);
-    const RepairResult result = repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
+    const RepairResult result =
+        repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {});
     EXPECT_NE(result.error.find("does not match the recovery table"), std::string::npos) << result.error;
     EXPECT_EQ(contents(out), before);
 }
@@ -250,7 +348,8 @@ TEST(Recovery, ARecoveryFileThatDisagreesIsOutvoted) {
     const RecoveryScan found = scan(out);
     ASSERT_EQ(found.sources.size(), 2u);
     ASSERT_EQ(found.notes.size(), 1u);
-    EXPECT_NE(found.notes[0].find(recoveryName(1) + ": its table disagrees"), std::string::npos) << found.notes[0];
+    EXPECT_NE(found.notes[0].find(recoveryName(1) + ": its table disagrees"), std::string::npos)
+        << found.notes[0];
     EXPECT_EQ(repairVolumes(systemFileSystem(), found, out.path("archive.exe"), out.path(), {}).error, "");
     EXPECT_EQ(out.read(volumeName(2)), made.at(volumeName(2)));
 }

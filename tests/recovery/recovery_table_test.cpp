@@ -47,7 +47,7 @@ TEST(RecoveryTable, RefusesCountsAndSizesThatDoNotFit) {
         {"a huge volume count", [](auto& b) { storeLe32(b.data() + 8, 0xFFFFFFFF); }},
         {"more volumes than stored", [](auto& b) { storeLe32(b.data() + 8, 4); }},
         {"no recovery files", [](auto& b) { storeLe32(b.data() + 12, 0); }},
-        {"more files than the field holds", [](auto& b) { storeLe32(b.data() + 12, 254); }},
+        {"more files than the field holds", [](auto& b) { storeLe32(b.data() + 12, 65534); }},
         {"its index past the count", [](auto& b) { storeLe32(b.data() + 16, 2); }},
         {"a volume larger than its slices", [](auto& b) { storeLe64(b.data() + 52, uint64_t(1) << 40); }},
         {"every volume empty",
@@ -67,13 +67,29 @@ TEST(RecoveryTable, RefusesCountsAndSizesThatDoNotFit) {
     }
 }
 
+// However many files, a table stays a few mebibytes: larger sets get larger slices.
 TEST(RecoveryTable, SlicesStayWithinTheirBound) {
     const struct {
         uint64_t largest;
-        uint32_t shift;
+        uint32_t files, shift;
     } cases[] = {
-        {1, 16}, {uint64_t(4096) << 16, 16}, {(uint64_t(4096) << 16) + 1, 17}, {uint64_t(700) << 20, 18}};
-    for (const auto& c : cases) EXPECT_EQ(chooseSliceShift(c.largest), c.shift) << c.largest;
+        {1, 3, 16},
+        {uint64_t(4096) << 16, 256, 16},
+        {(uint64_t(4096) << 16) + 1, 256, 17},
+        {uint64_t(700) << 20, 12, 18},
+        {uint64_t(64) << 10, 11000, 16},
+        {uint64_t(100) << 20, 11000, 21},  // 10,000 volumes and 10 %: at most 95 slices
+        {uint64_t(1) << 40, 65536, 36},
+    };
+    for (const auto& c : cases) {
+        const uint32_t shift = chooseSliceShift(c.largest, c.files);
+        EXPECT_EQ(shift, c.shift) << c.largest << " in " << c.files;
+        const uint64_t stored =
+            RecoveryTable::storedSize(c.files - 1, 1, uint32_t(((c.largest - 1) >> shift) + 1));
+        EXPECT_NE(stored, 0u) << c.largest << " in " << c.files;
+        EXPECT_LE(stored, RecoveryTable::kMaxStoredSize);
+        EXPECT_LE(stored, uint64_t(7) << 20);
+    }
 }
 
 } // namespace

@@ -383,10 +383,20 @@ TEST_F(ZrkTool, RecoveryFilesRepairWithoutTheKey) {
                   std::string::npos)
             << r.err;
     }
-    // The field holds 256 files in all.
-    const Result r = split("many.bin", bytes(1000, 22), {"-n", "255", "--recovery", "2"});
+    // Beyond 256 files the code works on 16-bit words; the field holds 65,536 files in all.
+    fs::remove_all(dir_ / "arc");
+    fs::remove_all(dir_ / "out");
+    const auto many = bytes(300 * 1000, 22);
+    Result r = split("many.bin", many, {"-n", "300", "--recovery", "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* name : {"many.001.zrd", "many.150.zrd", "many.300.zrd"}) fs::remove(dir_ / "arc" / name);
+    r = run({"join", path("arc/many.exe"), "-o", path("out")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("repaired volumes 1/300, 150/300, 300/300"), std::string::npos) << r.out;
+    EXPECT_EQ(readBytes(dir_ / "out" / "many.bin"), many);
+    r = split("most.bin", bytes(70000, 23), {"-n", "65535", "--recovery", "2", "--force"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("more than the 256 files a recovery set can have"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("more than the 65,536 files a recovery set can have"), std::string::npos) << r.err;
 }
 
 TEST_F(ZrkTool, CutShortVolumeIsNamed) {
