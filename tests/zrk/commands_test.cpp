@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "archive/volume_sizes.h"
+#include "platform/scope_exit.h"
 #include "startup/settings_container.h"
 #include "support/scratch_folder.h"
 
@@ -384,8 +386,15 @@ TEST_F(ZrkTool, RecoveryFilesRepairWithoutTheKey) {
             << r.err;
     }
     // Beyond 256 files the code works on 16-bit words; the field holds 65,536 files in all.
+    // The tool starts under a soft limit of 64 open files, fewer than it keeps open here.
     fs::remove_all(dir_ / "arc");
     fs::remove_all(dir_ / "out");
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 64);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    zrk::ScopeExit restoreLimit([&] { setrlimit(RLIMIT_NOFILE, &saved); });
     const auto many = bytes(300 * 1000, 22);
     Result r = split("many.bin", many, {"-n", "300", "--recovery", "3"});
     ASSERT_EQ(r.code, 0) << r.err;

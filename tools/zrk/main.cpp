@@ -13,6 +13,7 @@
 #include "error/tql_exception.h"
 #include "help_format.h"
 #include "interrupt.h"
+#include "open_files.h"
 #include "recovery_amount.h"
 #include "size_parser.h"
 #include "tool_support.h"
@@ -220,6 +221,7 @@ int run(int argc, char** argv) {
     }
 
     installInterruptHandler();
+    allowMostOpenFiles();
     try {
         if (splitCommand->parsed()) {
             if (!sizeText.empty()) split.volumeSize = *parseSize(sizeText);
