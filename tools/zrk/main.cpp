@@ -168,7 +168,7 @@ int run(int argc, char** argv) {
         ->check(CLI::Validator(
             [](std::string& text) {
                 return parseRecovery(text) ? std::string()
-                                           : "'" + text + "' is not a number of recovery files (1 to 255) or a "
+                                           : "'" + text + "' is not a number of recovery files (1 to 65,535) or a "
                                                           "percentage (1% to 100%)";
             },
             ""));

@@ -9,10 +9,11 @@ std::optional<RecoveryAmount> parseRecovery(std::string_view text) {
         amount.percent = true;
         text.remove_suffix(1);
     }
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    if (text.empty() || text.size() > 5 || text.front() == '0' ||
+        text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     for (const char c : text) amount.value = amount.value * 10 + uint32_t(c - '0');
-    if (amount.value == 0 || amount.value > (amount.percent ? 100u : 255u)) return std::nullopt;
+    if (amount.value > (amount.percent ? 100u : kMostRecoveryFiles)) return std::nullopt;
     return amount;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "recovery/recovery_table.h"
+
 namespace zrk::tool {
 
 struct RecoveryAmount {
@@ -13,7 +15,11 @@ struct RecoveryAmount {
     bool percent = false;
 };
 
-// 1 to 255 files, or 1% to 100%; nothing for anything else.
+// A recovery set has at least one volume.
+constexpr uint32_t kMostRecoveryFiles = RecoveryTable::kMaxBlocks - 1;
+
+// 1 to kMostRecoveryFiles files, or 1% to 100%, without leading zeros; nothing for
+// anything else.
 std::optional<RecoveryAmount> parseRecovery(std::string_view text);
 
 // The files `amount` asks for with `volumes` volumes: a percentage rounded up.
