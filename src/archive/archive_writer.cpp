@@ -21,6 +21,7 @@
 #include "crypto/crc32.h"
 #include "crypto/stream_cipher.h"
 #include "platform/scope_exit.h"
+#include "recovery/block_files.h"
 #include "recovery/recovery_identity.h"
 #include "recovery/recovery_writer.h"
 #include "startup/settings_container.h"
@@ -79,34 +80,31 @@ std::string failure(const std::string& path, const char* step) {
     return path + ": " + step + ": " + lastSystemErrorText();
 }
 
-// Rewrites the date record of a finished volume and the headers that cover it, and
-// with `sync` puts the whole file on the disk.
-bool patchDate(FileSystem& files, const std::string& path, const DateRecord& stored, bool sync) {
+// Rewrites the date record of a finished volume and the headers that cover it; the
+// file, still open, or none.
+std::unique_ptr<FileStream> patchDate(FileSystem& files, const std::string& path, const DateRecord& stored) {
     std::unique_ptr<FileStream> file = files.open(path, ReadWriteExisting);
-    if (!file) return false;
+    if (!file) return nullptr;
     ChunkStream root;
     root.attach(*file, 0, file->size());
     ChunkStream* container = root.child(tags::kArchive);
-    if (!container) return false;
+    if (!container) return nullptr;
     // Children in file order, so the container's CRC combines them in that order.
     ChunkStream* info = container->child(tags::kInfo);
     ChunkStream* date = container->child(tags::kDate);
     ChunkStream* data = container->child(tags::kData);
-    if (!info || !date || !data) return false;
+    if (!info || !date || !data) return nullptr;
     if (!file->seek(date->dataPosition()) || !date->writeData(stored.bytes.data(), DateRecord::kSize) ||
         !date->finishData() || !date->writeHeader())
-        return false;
-    if (!container->updateFromChildren() || !container->writeHeader() || (sync && !file->sync())) return false;
-    return file->close() != 0;
+        return nullptr;
+    if (!container->updateFromChildren() || !container->writeHeader()) return nullptr;
+    return file;
 }
 
-// Puts each of `paths` on the disk; "" or what failed first, named as in `names`.
-std::string syncFiles(FileSystem& files, const std::vector<std::string>& paths,
-                      const std::vector<std::string>& names) {
-    for (size_t i = 0; i < paths.size(); ++i) {
-        std::unique_ptr<FileStream> file = files.open(paths[i], ReadWriteExisting);
-        if (!file || !file->sync() || !file->close()) return failure(names[i], "cannot write");
-    }
+// Puts each of `files` on the disk; "" or what failed first, named as in `names`.
+std::string syncFiles(const std::vector<std::unique_ptr<FileStream>>& files, const std::vector<std::string>& names) {
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!files[i]->sync()) return failure(names[i], "cannot write");
     return "";
 }
 
@@ -378,16 +376,20 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
 
     // With recovery files, the volumes go to the disk while the recovery files are made
     // from them: reading them back and encoding then costs little more than the wait.
+    // Both go through the one handle of each volume (Windows would refuse a second one
+    // for writing while it is read), so only as many volumes as are kept open at once.
     const bool recovery = options_.recoveryCount != 0;
-    std::vector<std::string> volumeFiles;
+    const bool overlap = recovery && count <= BlockFiles::kKeptOpen;
+    std::vector<std::unique_ptr<FileStream>> patched;
     for (uint32_t v = 0; v < count; ++v) {
         const uint64_t start = uint64_t(v) * perVolume;
         const uint64_t size = start >= fileSize ? 0 : std::min(perVolume, fileSize - start);
         // Volumes are staged in their order, before the program.
-        volumeFiles.push_back(staged_[v].temporary);
-        if (!patchDate(files_, volumeFiles.back(), storedDate(date, header(v, size), encrypted, password),
-                       !recovery))
+        std::unique_ptr<FileStream> file =
+            patchDate(files_, staged_[v].temporary, storedDate(date, header(v, size), encrypted, password));
+        if (!file || (!overlap && (!file->sync() || !file->close())))
             return fail(failure(volumePaths_[v], "cannot write"));
+        if (overlap) patched.push_back(std::move(file));
     }
     const ArchiveHeader plain = header(count, 0);
     const auto info = infoRecord(plain, name, encrypted, password);
@@ -395,19 +397,23 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
         std::string syncError;
         std::thread syncing;
         try {
-            syncing = std::thread([&] { syncError = syncFiles(files_, volumeFiles, volumePaths_); });
+            syncing = std::thread([&] { syncError = syncFiles(patched, volumePaths_); });
         } catch (const std::system_error&) {
-            syncError = syncFiles(files_, volumeFiles, volumePaths_);
+            syncError = syncFiles(patched, volumePaths_);
         }
         // However the recovery files end (a failure, a stop from the progress call),
-        // the volumes' files are let go first.
+        // the thread is done with the volumes before they are closed.
         ScopeExit joinSyncing([&] {
             if (syncing.joinable()) syncing.join();
         });
-        const int made = writeRecovery(create, stem, info, fileSize);
+        std::vector<FileStream*> opened;
+        for (const std::unique_ptr<FileStream>& file : patched) opened.push_back(file.get());
+        const int made = writeRecovery(create, stem, info, fileSize, opened);
         if (syncing.joinable()) syncing.join();
         if (!syncError.empty()) return fail(syncError);
         if (!made) return 0;
+        for (size_t v = 0; v < patched.size(); ++v)
+            if (!patched[v]->close()) return fail(failure(volumePaths_[v], "cannot write"));
     }
 
     // The executable: the stub as it stands, then "ZRKS" and "ZRKD".
@@ -443,7 +449,8 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
 }
 
 int ArchiveWriter::writeRecovery(const Create& create, const std::string& stem,
-                                 const std::vector<unsigned char>& programInfo, uint64_t fileSize) {
+                                 const std::vector<unsigned char>& programInfo, uint64_t fileSize,
+                                 const std::vector<FileStream*>& opened) {
     if (volumePaths_.empty()) return fail("an empty file makes no volumes, so recovery files would rebuild nothing");
     // The volumes are staged first, in their order.
     std::vector<std::string> volumes;
@@ -458,7 +465,7 @@ int ArchiveWriter::writeRecovery(const Create& create, const std::string& stem,
     }
     // The progress call between blocks lets the caller stop the work there.
     const std::string error =
-        writeRecoveryFiles(files_, volumes, volumePaths_, recordDigest(programInfo.data(), programInfo.size()),
+        writeRecoveryFiles(files_, volumes, opened, volumePaths_, recordDigest(programInfo.data(), programInfo.size()),
                            outputs, [&](uint64_t done, uint64_t total) {
                                if (options_.recoveryProgress)
                                    options_.recoveryProgress(done, total);

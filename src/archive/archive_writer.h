@@ -103,9 +103,9 @@ private:
     };
     int writeFiles(const Create& create);
     // The recovery files of the volumes staged so far, for the program whose "INFO"
-    // record is `programInfo`.
+    // record is `programInfo`; read through `opened` where it has each volume.
     int writeRecovery(const Create& create, const std::string& stem, const std::vector<unsigned char>& programInfo,
-                      uint64_t fileSize);
+                      uint64_t fileSize, const std::vector<FileStream*>& opened);
     // The volumes of an encrypted archive, one per worker thread, each reading its own
     // piece of the input. Done: all written and `fileCrc` is the input's CRC; Failed:
     // error() says what failed first in volume order; NotRun: no worker started.

@@ -17,8 +17,9 @@ class BlockFiles {
 public:
     static constexpr uint32_t kKeptOpen = 128;
 
-    // The files at `paths`; none is opened yet.
-    BlockFiles(FileSystem& files, std::vector<std::string> paths);
+    // The files at `paths`; none is opened yet. Where `opened` has a file for each, they
+    // are read through those and none is opened.
+    BlockFiles(FileSystem& files, std::vector<std::string> paths, std::vector<FileStream*> opened = {});
 
     // readBlock (slice_io.h) on file `index`, opening it where needed; a block of
     // nothing to read (`want` 0) opens nothing. False: it cannot be opened or read.
@@ -27,6 +28,7 @@ public:
 private:
     FileSystem& files_;
     std::vector<std::string> paths_;
+    std::vector<FileStream*> opened_;
     std::vector<std::unique_ptr<FileStream>> kept_;
 };
 

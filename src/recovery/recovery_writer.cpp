@@ -53,7 +53,8 @@ bool finish(Layout& layout, FileStream& file, const std::vector<unsigned char>& 
 } // namespace
 
 std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>& volumes,
-                               const std::vector<std::string>& names, const RecordDigest& archiveKey,
+                               const std::vector<FileStream*>& opened, const std::vector<std::string>& names,
+                               const RecordDigest& archiveKey,
                                std::vector<RecoveryOutput>& outputs,
                                const std::function<void(uint64_t, uint64_t)>& progress) {
     const uint32_t count = uint32_t(volumes.size()), recovery = uint32_t(outputs.size());
@@ -66,13 +67,17 @@ std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>
     table.recoveryCount = recovery;
     table.archiveKey = archiveKey;
     for (uint32_t v = 0; v < count; ++v) {
-        const std::unique_ptr<FileStream> input = files.open(volumes[v], ReadExisting);
+        std::unique_ptr<FileStream> own;
+        FileStream* input = opened.empty() ? (own = files.open(volumes[v], ReadExisting)).get() : opened[v];
         if (!input) return names[v] + ": cannot open: " + systemErrorText(files.lastError());
         const std::optional<RecordDigest> info = volumeInfoDigest(*input);
         if (!info) return names[v] + ": cannot read its records: " + lastSystemErrorText();
-        table.volumes.push_back({input->size(), *info});
+        // A volume file holds its records at least: no size is a size it could not tell.
+        const uint64_t size = input->size();
+        if (size == 0) return names[v] + ": cannot read its size: " + systemErrorText(input->lastError());
+        table.volumes.push_back({size, *info});
     }
-    BlockFiles inputs(files, volumes);
+    BlockFiles inputs(files, volumes, opened);
     table.sliceShift = chooseSliceShift(table.largestVolume(), count + recovery);
     const uint32_t slices = table.sliceCount();
     table.volumeCrcs.assign(size_t(count) * slices, 0);

@@ -18,10 +18,13 @@ struct RecoveryOutput {
 };
 
 // Writes, syncs and closes one recovery file into each output, for the volume files
-// at `volumes` (named `names` in messages) of the archive with key `archiveKey`.
+// at `volumes` (named `names` in messages) of the archive with key `archiveKey`. Where
+// `opened` has a file for each volume, they are read through those (another thread may
+// put them on the disk meanwhile: on Windows a second handle could not be opened then).
 // `progress(done, total)` follows the stripes after each block (it may throw to stop). "" or what failed.
 std::string writeRecoveryFiles(FileSystem& files, const std::vector<std::string>& volumes,
-                               const std::vector<std::string>& names, const RecordDigest& archiveKey,
+                               const std::vector<FileStream*>& opened, const std::vector<std::string>& names,
+                               const RecordDigest& archiveKey,
                                std::vector<RecoveryOutput>& outputs,
                                const std::function<void(uint64_t, uint64_t)>& progress);
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "archive/archive_writer.h"
@@ -238,6 +239,68 @@ TEST(VolumeSizes, NoVolumeFileIsLargerThanAsked) {
             EXPECT_LE(size, 1000u) << v;
             EXPECT_EQ(size, volumeFileSize(8, std::min(piece, 5000 - v * piece))) << v;
         }
+    }
+}
+
+// Opens files as Windows does for this program, sharing each only for reading: a file
+// open for writing cannot be opened again, nor one open for reading be opened to write.
+struct ReadSharedFiles : FileSystem {
+    struct Tracked : FileStream {
+        Tracked(ReadSharedFiles& files, std::string path, bool writes)
+            : files(files), path(std::move(path)), writes(writes) {}
+        ~Tracked() override { release(); }
+        int close() override {
+            release();
+            return FileStream::close();
+        }
+        void release() {
+            if (!held) return;
+            held = false;
+            std::lock_guard<std::mutex> hold(files.lock);
+            (writes ? files.writers : files.readers)[path]--;
+        }
+        ReadSharedFiles& files;
+        std::string path;
+        bool writes;
+        bool held = true;
+    };
+    std::unique_ptr<FileStream> track(const std::string& path, bool writes, bool created) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (writers[path] != 0 || (writes && readers[path] != 0)) {
+                ++refused;
+                return nullptr;
+            }
+            (writes ? writers : readers)[path]++;
+        }
+        auto file = std::make_unique<Tracked>(*this, path, writes);
+        if (!(created ? file->createNew(path) : file->open(path, writes ? ReadWriteExisting : ReadExisting)))
+            return nullptr;
+        return file;
+    }
+    std::unique_ptr<FileStream> open(const std::string& path, uint32_t mode) override {
+        return track(path, mode != ReadExisting, false);
+    }
+    std::unique_ptr<FileStream> createNew(const std::string& path) override { return track(path, true, true); }
+    std::mutex lock;
+    std::map<std::string, int> readers, writers;
+    int refused = 0;
+};
+
+// The recovery files are made while the volumes go to the disk, through one handle of
+// each volume: a second one, to write, would be refused on Windows.
+TEST(ArchiveWriter, RecoveryFilesAreMadeWithoutOpeningAVolumeTwice) {
+    for (const uint32_t workers : {1u, 2u}) {
+        ScratchFolder source, out;
+        auto options = writerOptions(source, out, "data.bin", patternBytes(3000000, 9));
+        options.volumeCount = 10;
+        options.recoveryCount = 2;
+        options.workers = workers;
+        if (workers == 2) options.password = "pw";
+        ReadSharedFiles files;
+        ArchiveWriter writer(options, files);
+        EXPECT_EQ(writer.write(), 1) << writer.error();
+        EXPECT_EQ(files.refused, 0);
     }
 }
 

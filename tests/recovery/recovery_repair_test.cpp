@@ -166,7 +166,7 @@ void remakeRecovery(const ScratchFolder& out, uint32_t volumes, uint32_t count) 
     ASSERT_TRUE(program.open(out.path("archive.exe"), ReadExisting));
     const std::optional<RecordDigest> key = programInfoDigest(program);
     ASSERT_TRUE(key);
-    ASSERT_EQ(writeRecoveryFiles(systemFileSystem(), paths, names, *key, outputs, {}), "");
+    ASSERT_EQ(writeRecoveryFiles(systemFileSystem(), paths, {}, names, *key, outputs, {}), "");
 }
 
 // More than 256 files are coded on 16-bit words. The writer makes volumes of even
