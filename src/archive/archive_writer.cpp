@@ -321,7 +321,7 @@ int ArchiveWriter::writeFiles(const std::function<std::unique_ptr<FileStream>(co
         std::string syncError;
         std::thread syncing;
         try {
-            syncing = std::thread([&] { syncError = syncFiles(patched, volumePaths_); });
+            if (!patched.empty()) syncing = std::thread([&] { syncError = syncFiles(patched, volumePaths_); });
         } catch (const std::system_error&) {
             syncError = syncFiles(patched, volumePaths_);
         }
